@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace keywell {
+
+// The preferences store: text and whole-number values by key. Synchronous; backed by an INI file
+// in the per-user configuration folder.
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+
+    virtual std::optional<QString> text(const QString& key) const = 0;
+    virtual std::optional<qint64> integer(const QString& key) const = 0;
+    virtual void setText(const QString& key, const QString& value) = 0;
+    virtual void setInteger(const QString& key, qint64 value) = 0;
+    virtual void remove(const QString& key) = 0;
+    virtual QStringList keys() const = 0;
+
+    // The one shared store, made on first use.
+    static Preferences& instance();
+    // Replaces the shared store (tests use an in-memory one).
+    static void setInstance(std::unique_ptr<Preferences> preferences);
+};
+
+} // namespace keywell

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace keywell {
+
+// A failure of the secure store itself (unreadable, unwritable, sealed value that fails to open).
+class SecureBoxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The app's single door to the secure key-value store. Every operation is asynchronous and
+// throws SecureBoxError on a store failure.
+class SecureBox {
+public:
+    virtual ~SecureBox() = default;
+
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<void> write(QString key, QString value) = 0;
+    // Absent keys are no error.
+    virtual QCoro::Task<void> remove(QString key) = 0;
+    virtual QCoro::Task<void> removeAll() = 0;
+
+    // The one shared box, made on first use (a KeystoreBox in the per-user data folder).
+    static SecureBox& instance();
+    // Replaces the shared box (start-up with a chosen folder, tests with an in-memory box).
+    static void setInstance(std::unique_ptr<SecureBox> box);
+};
+
+} // namespace keywell

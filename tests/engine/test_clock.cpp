@@ -1,0 +1,17 @@
+#include "engine/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace keywell {
+
+TEST(Clock, ReplacedClockIsCurrentUntilRestored) {
+    ManualClock manual(5'000);
+    Clock::setCurrent(&manual);
+    EXPECT_EQ(Clock::current().nowMillis(), 5'000);
+    manual.advanceSeconds(3);
+    EXPECT_EQ(Clock::current().nowMillis(), 8'000);
+    Clock::setCurrent(nullptr);
+    EXPECT_GT(Clock::current().nowMillis(), 1'700'000'000'000);
+}
+
+} // namespace keywell
