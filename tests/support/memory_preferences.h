@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/preferences.h"
+
+#include <QMap>
+#include <QVariant>
+
+namespace keywell::test {
+
+// An in-memory preferences store for tests.
+class MemoryPreferences final : public Preferences {
+public:
+    std::optional<QString> text(const QString& key) const override {
+        if (!values.contains(key))
+            return std::nullopt;
+        return values.value(key).toString();
+    }
+    std::optional<qint64> integer(const QString& key) const override {
+        if (!values.contains(key))
+            return std::nullopt;
+        bool ok = false;
+        const qint64 value = values.value(key).toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    }
+    void setText(const QString& key, const QString& value) override { values.insert(key, value); }
+    void setInteger(const QString& key, qint64 value) override { values.insert(key, value); }
+    void remove(const QString& key) override { values.remove(key); }
+    QStringList keys() const override { return values.keys(); }
+
+    QMap<QString, QVariant> values;
+};
+
+} // namespace keywell::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/secure_box.h"
+
+#include <QMap>
+
+namespace keywell::test {
+
+// An in-memory secure box for tests; counts writes and can be told to fail them.
+class MemorySecureBox final : public SecureBox {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (values.contains(key))
+            co_return values.value(key);
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString key, QString value) override {
+        if (failWrites)
+            throw SecureBoxError("write refused");
+        ++writes;
+        values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override {
+        values.remove(key);
+        co_return;
+    }
+    QCoro::Task<void> removeAll() override {
+        values.clear();
+        co_return;
+    }
+
+    QMap<QString, QString> values;
+    int writes = 0;
+    bool failWrites = false;
+};
+
+} // namespace keywell::test
