@@ -8,13 +8,17 @@ namespace {
 const Clock* g_clock = nullptr;
 } // namespace
 
-qint64 SystemClock::nowMillis() const { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 SystemClock::nowMillis() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 const Clock& Clock::current() {
     static const SystemClock system;
     return g_clock ? *g_clock : system;
 }
 
-void Clock::setCurrent(const Clock* clock) { g_clock = clock; }
+void Clock::setCurrent(const Clock* clock) {
+    g_clock = clock;
+}
 
 } // namespace keywell

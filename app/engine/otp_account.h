@@ -32,8 +32,10 @@ struct OtpAccount {
 
     // The nine-member stored form, members from "id" to "counter" in order.
     nlohmann::ordered_json toJson() const;
-    // Lenient reading of a stored object; throws OtpAccountTypeError for a numeric member of the
-    // wrong JSON type.
+    // Lenient reading of a stored object: every member is optional, text members take the text
+    // form of any value, numbers drop their fraction. A record without "id" gets a fresh one from
+    // newId; one without "secret" gets an empty secret (it shows no code). Throws
+    // OtpAccountTypeError for a numeric member of the wrong JSON type.
     static OtpAccount fromJson(const nlohmann::ordered_json& object);
 
     bool operator==(const OtpAccount&) const = default;

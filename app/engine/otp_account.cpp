@@ -1,0 +1,113 @@
+#include "engine/otp_account.h"
+
+#include "engine/base32.h"
+#include "engine/new_id.h"
+
+#include <cmath>
+#include <limits>
+
+namespace keywell {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+const Json* member(const Json& object, const char* key) {
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+// A string as it stands; any other value as its JSON text (a number in decimal).
+QString textForm(const Json& value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+QString textMember(const Json& object, const char* key, const QString& fallback) {
+    const Json* value = member(object, key);
+    return value ? textForm(*value) : fallback;
+}
+
+// A JSON number with any fraction dropped. Values beyond the target type are clamped rather than
+// left to undefined conversion; no record this app writes comes near those bounds.
+template <typename Int> Int numberMember(const Json& object, const char* key, Int fallback) {
+    const Json* value = member(object, key);
+    if (!value)
+        return fallback;
+    constexpr Int low = std::numeric_limits<Int>::min();
+    constexpr Int high = std::numeric_limits<Int>::max();
+    if (value->is_number_unsigned()) {
+        const auto n = value->get<std::uint64_t>();
+        return n > static_cast<std::uint64_t>(high) ? high : static_cast<Int>(n);
+    }
+    if (value->is_number_integer()) {
+        const auto n = value->get<std::int64_t>();
+        return n < low ? low : n > high ? high : static_cast<Int>(n);
+    }
+    if (value->is_number_float()) {
+        const double n = std::trunc(value->get<double>());
+        if (std::isnan(n))
+            return 0;
+        // high may not be representable as a double; compare against 2^bits instead.
+        if (n >= std::ldexp(1.0, std::numeric_limits<Int>::digits))
+            return high;
+        if (n <= static_cast<double>(low))
+            return low;
+        return static_cast<Int>(n);
+    }
+    throw OtpAccountTypeError(std::string("account member \"") + key + "\" is not a number");
+}
+
+} // namespace
+
+QString OtpAccount::title() const {
+    return issuer.isEmpty() ? label : issuer;
+}
+
+QString OtpAccount::fingerprint() const {
+    return secret + u'|' + issuer.toLower() + u'|' + label.toLower();
+}
+
+nlohmann::ordered_json OtpAccount::toJson() const {
+    Json object = Json::object();
+    object["id"] = utf8(id);
+    object["issuer"] = utf8(issuer);
+    object["label"] = utf8(label);
+    object["secret"] = utf8(secret);
+    object["algorithm"] = utf8(algorithm);
+    object["digits"] = digits;
+    object["period"] = period;
+    object["type"] = utf8(type);
+    object["counter"] = counter;
+    return object;
+}
+
+OtpAccount OtpAccount::fromJson(const nlohmann::ordered_json& object) {
+    OtpAccount account;
+    // This app always writes "id"; a record without one gets a fresh identifier so that it
+    // cannot share one with another such record (rename and delete go by identifier).
+    account.id = textMember(object, "id", QString());
+    if (account.id.isEmpty() && !member(object, "id"))
+        account.id = newId();
+    account.issuer = textMember(object, "issuer", QString());
+    account.label = textMember(object, "label", QString());
+    // A record without a secret keeps an empty one: it stays listed and shows no code.
+    account.secret = normalizeSecret(textMember(object, "secret", QString()));
+    account.algorithm = textMember(object, "algorithm", QStringLiteral("SHA1")).toUpper();
+    account.digits = numberMember<int>(object, "digits", 6);
+    account.period = numberMember<qint64>(object, "period", 30);
+    account.type = textMember(object, "type", QStringLiteral("totp")).toLower();
+    account.counter = numberMember<qint64>(object, "counter", 0);
+    return account;
+}
+
+} // namespace keywell
