@@ -40,10 +40,10 @@ std::array<unsigned char, 8> counterBytes(qint64 counter) {
 } // namespace
 
 crypto::HmacHash hmacHashFor(const QString& algorithm) {
-    const QString name = algorithm.toUpper();
-    if (name == QLatin1String("SHA256"))
+    // Compared without building an upper-cased copy: this runs for every code.
+    if (algorithm.compare(QLatin1String("SHA256"), Qt::CaseInsensitive) == 0)
         return crypto::HmacHash::Sha256;
-    if (name == QLatin1String("SHA512"))
+    if (algorithm.compare(QLatin1String("SHA512"), Qt::CaseInsensitive) == 0)
         return crypto::HmacHash::Sha512;
     return crypto::HmacHash::Sha1;
 }

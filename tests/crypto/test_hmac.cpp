@@ -1,4 +1,5 @@
 #include "crypto/hmac.h"
+#include "crypto/random.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,21 @@ TEST(Hmac, KeyedStateGivesTheSameMacEveryTime) {
     EXPECT_EQ(other, hmac(HmacHash::Sha256, "Jefe", "something else"));
     Hmac moved = std::move(keyed);
     EXPECT_EQ(moved.sign(QByteArray("what do ya want for nothing?")), first);
+}
+
+TEST(Hmac, KeyedStateAgreesWithOneOffForEveryKeyLength) {
+    // Key lengths around both block sizes (64 and 128 bytes) take different paths.
+    for (HmacHash hash : {HmacHash::Sha1, HmacHash::Sha256, HmacHash::Sha512}) {
+        for (int keyLength = 0; keyLength <= 200; keyLength += keyLength < 130 ? 1 : 7) {
+            const QByteArray key = randomBytes(keyLength);
+            Hmac keyed(hash, key);
+            for (int messageLength : {0, 8, 55, 56, 64, 300}) {
+                const QByteArray message = randomBytes(messageLength);
+                EXPECT_EQ(keyed.sign(message), hmac(hash, key, message))
+                    << keyLength << " " << messageLength;
+            }
+        }
+    }
 }
 
 } // namespace keywell::crypto
