@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
     qt6-image-formats-plugins qcoro-qt6-dev libssl-dev libargon2-dev nlohmann-json3-dev
     libzxing-dev qtkeychain-qt6-dev libqrencode-dev
+    gstreamer1.0-plugins-good
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-core xvfb xauth x11-utils imagemagick
     oathtool argon2 openssl
