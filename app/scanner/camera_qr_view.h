@@ -32,6 +32,9 @@ public:
     // translated by the caller; empty paints nothing).
     void setUnavailableText(const QString& text);
 
+    // Where the camera's frames go; another video source (a recorded clip) may be connected too.
+    QVideoSink* videoSink() { return &_sink; }
+
     // Shows a picture as the latest frame and decodes it unless a decode is in flight. The
     // camera's frames arrive here; tests and other picture sources may call it directly.
     void submitFrame(const QImage& frame);

@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace keywell {
@@ -29,6 +33,24 @@ TEST(CameraQrView, FrameWithCodeIsDetected) {
     EXPECT_FALSE(detected.wait(500));
 
     view.submitFrame(frameWithCode());
+    ASSERT_TRUE(detected.wait(5000));
+    EXPECT_EQ(detected.takeFirst().at(0).toStringList(), QStringList{kLink});
+}
+
+// A camera delivers YUV frames; they reach the decoder through the video sink.
+TEST(CameraQrView, CameraFramesFromTheSinkAreDecoded) {
+    const QImage grey = frameWithCode().convertToFormat(QImage::Format_Grayscale8);
+    QVideoFrame frame(QVideoFrameFormat(grey.size(), QVideoFrameFormat::Format_NV12));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), grey.constScanLine(y),
+                    size_t(grey.width()));
+    std::memset(frame.bits(1), 128, size_t(frame.bytesPerLine(1) * grey.height() / 2));
+    frame.unmap();
+
+    CameraQrView view;
+    QSignalSpy detected(&view, &CameraQrView::detected);
+    view.videoSink()->setVideoFrame(frame);
     ASSERT_TRUE(detected.wait(5000));
     EXPECT_EQ(detected.takeFirst().at(0).toStringList(), QStringList{kLink});
 }
