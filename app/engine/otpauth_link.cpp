@@ -1,0 +1,73 @@
+#include "engine/otpauth_link.h"
+
+#include "engine/base32.h"
+#include "engine/link_uri.h"
+#include "engine/new_id.h"
+
+namespace keywell {
+
+namespace {
+
+// Decimal digits with an optional sign; anything else, or a value beyond 64 bits, is absent.
+std::optional<qint64> wholeNumber(const QHash<QString, QString>& parameters, const char* key) {
+    const auto it = parameters.constFind(QLatin1String(key));
+    if (it == parameters.constEnd())
+        return std::nullopt;
+    const QString& text = *it;
+    const qsizetype start = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
+    if (start == text.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = QStringView(text).mid(text.startsWith(u'+') ? 1 : 0).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<OtpAccount> parseOtpAuth(const QString& text) {
+    const std::optional<LinkUri> uri = parseLinkUri(text.trimmed());
+    if (!uri || uri->scheme != QLatin1String("otpauth"))
+        return std::nullopt;
+    const QString type = uri->host.toLower();
+    if (type != QLatin1String("totp") && type != QLatin1String("hotp"))
+        return std::nullopt;
+    const auto parameters = queryParameters(uri->query);
+    if (!parameters)
+        return std::nullopt;
+    const QString secret = normalizeSecret(parameters->value(QStringLiteral("secret")));
+    if (!validSecret(secret))
+        return std::nullopt;
+    const auto label = percentDecode(QStringView(uri->path).mid(uri->path.startsWith(u'/')),
+                                     /*plusIsSpace=*/false);
+    if (!label)
+        return std::nullopt;
+
+    OtpAccount account;
+    account.issuer = parameters->value(QStringLiteral("issuer"));
+    account.label = *label;
+    const qsizetype colon = label->indexOf(u':');
+    if (colon >= 0) {
+        if (account.issuer.isEmpty())
+            account.issuer = label->left(colon);
+        account.label = label->mid(colon + 1);
+    }
+    account.issuer = account.issuer.trimmed();
+    account.label = account.label.trimmed();
+    account.secret = secret;
+    const auto algorithm = parameters->constFind(QStringLiteral("algorithm"));
+    if (algorithm != parameters->constEnd())
+        account.algorithm = algorithm->toUpper().remove(u'-');
+    account.digits = wholeNumber(*parameters, "digits") == 8 ? 8 : 6;
+    account.period = wholeNumber(*parameters, "period").value_or(30);
+    account.type = type;
+    account.counter = wholeNumber(*parameters, "counter").value_or(0);
+    if (type == QLatin1String("totp") && account.period <= 0)
+        return std::nullopt;
+    account.id = newId();
+    return account;
+}
+
+} // namespace keywell
