@@ -1,0 +1,103 @@
+#include "platform/maker_web_service.h"
+
+#include "engine/clock.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <memory>
+
+#ifndef KEYWELL_SERVICE_URL
+#error "KEYWELL_SERVICE_URL must be defined by the build"
+#endif
+
+namespace keywell {
+
+namespace {
+
+// The client and its reply are released through the event loop: the coroutine resumes inside the
+// reply's own "finished" signal, where deleting either would pull the object from under Qt.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// Sends one request on its own client and waits for the whole reply within the time-out.
+QCoro::Task<std::optional<WebResponse>> exchange(QNetworkRequest request, QByteArray method,
+                                                 QByteArray body,
+                                                 std::chrono::milliseconds timeout) {
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    // The reply is the client's child and goes with it.
+    QNetworkReply* reply = method == "POST" ? client->post(request, body) : client->get(request);
+    const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+    if (!finished) {
+        reply->abort();
+        co_return std::nullopt;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        co_return std::nullopt; // no HTTP reply at all: refused, reset, time-out, TLS failure
+    WebResponse response;
+    response.status = status.toInt();
+    for (const auto& pair : reply->rawHeaderPairs())
+        response.headers.append({pair.first, pair.second});
+    response.body = reply->readAll();
+    co_return response;
+}
+
+} // namespace
+
+QByteArray WebResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString MakerWebService::baseUrl() {
+    QString base = QStringLiteral(KEYWELL_SERVICE_URL);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+QString MakerWebService::url(const QString& path) {
+    return baseUrl() + path;
+}
+
+qint64 MakerWebService::cacheMinute() {
+    return Clock::current().nowMillis() / 60'000;
+}
+
+QCoro::Task<WebPostResult> MakerWebService::post(QString url, nlohmann::ordered_json body,
+                                                 std::chrono::milliseconds timeout) {
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    WebPostResult result;
+    result.response = co_await exchange(request, QByteArrayLiteral("POST"),
+                                        QByteArray::fromStdString(text), timeout);
+    if (!result.response)
+        co_return result;
+    auto decoded = nlohmann::ordered_json::parse(result.response->body.constBegin(),
+                                                 result.response->body.constEnd(), nullptr,
+                                                 /*allow_exceptions=*/false);
+    if (decoded.is_object()) {
+        decoded["_status"] = result.response->status;
+        result.reply = std::move(decoded);
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<WebResponse>> MakerWebService::get(QString url,
+                                                             std::chrono::milliseconds timeout) {
+    QNetworkRequest request{QUrl(url)};
+    co_return co_await exchange(request, QByteArrayLiteral("GET"), {}, timeout);
+}
+
+} // namespace keywell

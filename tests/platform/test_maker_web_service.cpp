@@ -1,0 +1,115 @@
+#include "platform/maker_web_service.h"
+#include "support/await.h"
+
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace keywell {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using Status = QHttpServerResponder::StatusCode;
+
+class MakerWebServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        http.route("/echo", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& r) {
+            lastBody = r.body();
+            lastType = r.value("content-type");
+            return QHttpServerResponse("application/json", R"({"b":1,"a":2})", Status::Ok);
+        });
+        http.route("/gone", [] {
+            QHttpServerResponse response("application/json", R"({"error":"x"})",
+                                         Status::Unauthorized);
+            response.setHeader("Date", "Sun, 06 Nov 1994 08:49:37 GMT");
+            return response;
+        });
+        http.route("/conflict",
+                   [] { return QHttpServerResponse("application/json", "{}", Status::Conflict); });
+        http.route("/list", [] { return QHttpServerResponse("application/json", "[1]"); });
+        http.route("/text", [] { return QHttpServerResponse("text/plain", "hello"); });
+        http.route("/redirect", [] {
+            QHttpServerResponse response(Status::TemporaryRedirect);
+            response.setHeader("Location", "/echo");
+            return response;
+        });
+        port = http.listen(QHostAddress::LocalHost, 0);
+        ASSERT_NE(port, 0);
+    }
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path));
+    }
+
+    QHttpServer http;
+    quint16 port = 0;
+    QByteArray lastBody;
+    QByteArray lastType;
+};
+
+TEST_F(MakerWebServiceTest, PostSendsCompactJsonAndAddsTheStatusToObjectReplies) {
+    nlohmann::ordered_json body = {{"z", "é"}, {"a", 1}};
+    const WebPostResult result = await(MakerWebService::post(url("/echo"), body, 5s));
+    EXPECT_EQ(lastBody, QByteArray(R"({"z":"é","a":1})"));
+    EXPECT_EQ(lastType, "application/json");
+    ASSERT_TRUE(result.reply);
+    EXPECT_EQ(result.reply->dump(), R"({"b":1,"a":2,"_status":200})");
+
+    const struct {
+        const char* path;
+        std::optional<int> status; // in "_status"; none: no reply
+    } cases[] = {{"/gone", 401},          {"/conflict", 409},          {"/list", std::nullopt},
+                 {"/text", std::nullopt}, {"/redirect", std::nullopt}, {"/missing", std::nullopt}};
+    for (const auto& c : cases) {
+        const WebPostResult r = await(MakerWebService::post(url(c.path), {}, 5s));
+        ASSERT_TRUE(r.response) << c.path; // an HTTP reply arrived, whatever it holds
+        if (c.status)
+            EXPECT_EQ(r.reply.value().value("_status", 0), *c.status) << c.path;
+        else
+            EXPECT_FALSE(r.reply) << c.path;
+    }
+    const WebPostResult gone = await(MakerWebService::post(url("/gone"), {}, 5s));
+    EXPECT_EQ(gone.response->header("date"), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(gone.response->status, 401);
+}
+
+TEST_F(MakerWebServiceTest, TransportFailuresAndTimeOutsGiveNoReply) {
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString silentUrl = QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort());
+    const auto started = std::chrono::steady_clock::now();
+    const WebPostResult slow = await(MakerWebService::post(silentUrl, {}, 300ms));
+    EXPECT_FALSE(slow.response);
+    EXPECT_FALSE(slow.reply);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_FALSE(await(MakerWebService::get(silentUrl, 300ms)));
+
+    const quint16 closed = silent.serverPort();
+    silent.close();
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/x").arg(closed);
+    EXPECT_FALSE(await(MakerWebService::post(refused, {}, 5s)).response);
+}
+
+TEST_F(MakerWebServiceTest, GetGivesStatusHeadersAndBody) {
+    const auto text = await(MakerWebService::get(url("/text"), 5s));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->status, 200);
+    EXPECT_EQ(text->body, "hello");
+    EXPECT_EQ(text->header("CONTENT-TYPE"), "text/plain");
+    EXPECT_EQ(await(MakerWebService::get(url("/missing"), 5s))->status, 404);
+}
+
+TEST(MakerWebServiceBase, TheBaseUrlIsAnOriginWithoutTrailingSlash) {
+    const QString base = MakerWebService::baseUrl();
+    EXPECT_FALSE(base.isEmpty());
+    EXPECT_FALSE(base.endsWith('/'));
+    EXPECT_EQ(MakerWebService::url("/static/x"), base + "/static/x");
+}
+
+} // namespace
+} // namespace keywell
