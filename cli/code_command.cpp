@@ -1,0 +1,99 @@
+// keywell-cli code [--at UNIX_SECONDS] LINK...: the current code of each setup link.
+#include "command.h"
+#include "engine/account_code.h"
+#include "engine/now_seconds.h"
+#include "engine/otpauth_link.h"
+#include "output.h"
+
+#include <optional>
+
+namespace keywell::cli {
+
+namespace {
+
+const QString kName = QStringLiteral("code");
+
+std::optional<qint64> wholeSeconds(const QString& text) {
+    const qsizetype start = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
+    if (start == text.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = QStringView(text).mid(text.startsWith(u'+') ? 1 : 0).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+int run(const QStringList& arguments) {
+    std::optional<qint64> at;
+    QStringList links;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(u'-') || argument == QLatin1String("-")) {
+            links.append(argument);
+        } else if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (argument == QLatin1String("--at") || argument.startsWith(u"--at=")) {
+            QString value;
+            if (argument == QLatin1String("--at")) {
+                if (++i == arguments.size())
+                    return usageError(kName, QStringLiteral("--at needs a value"));
+                value = arguments[i];
+            } else {
+                value = argument.mid(5);
+            }
+            at = wholeSeconds(value);
+            if (!at)
+                return usageError(kName, QStringLiteral("--at takes whole seconds since 1970 UTC"));
+        } else {
+            return usageError(kName,
+                              QStringLiteral("unknown option '%1'").arg(optionName(argument)));
+        }
+    }
+    if (links.isEmpty())
+        return usageError(kName, QStringLiteral("no setup link given"));
+
+    // The device clock: the sign-in service's clock offset belongs to the app.
+    const qint64 seconds = at ? *at : nowSeconds(nullptr);
+    int status = kExitOk;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const std::optional<OtpAccount> account = parseOtpAuth(links[i]);
+        const std::optional<QString> code = account ? accountCode(*account, seconds) : std::nullopt;
+        if (!code) {
+            // Named by position only: the text may hold a secret.
+            printError(QStringLiteral("keywell-cli code: link %1 of %2 is not a usable otpauth "
+                                      "setup link")
+                           .arg(i + 1)
+                           .arg(links.size()));
+            status = kExitFailure;
+            continue;
+        }
+        printLine(*code);
+    }
+    return status;
+}
+
+} // namespace
+
+Command codeCommand() {
+    return Command{
+        kName, QStringLiteral("print the current code of otpauth setup links"),
+        QStringLiteral(
+            "Usage: keywell-cli code [--at UNIX_SECONDS] LINK...\n"
+            "\n"
+            "Prints the code of each otpauth:// setup link on a line of its own: a time-based\n"
+            "link at the given time (default: now, by this device's clock), a counter-based\n"
+            "link at the counter it carries.\n"
+            "\n"
+            "Options:\n"
+            "  --at UNIX_SECONDS  compute time-based codes at this time (seconds since 1970 UTC)\n"
+            "  --help             show this help\n"
+            "\n"
+            "Exit status: 0 when every link gave a code; 1 when a link is not a usable setup\n"
+            "link (reported on standard error by its position); 2 on a usage error."),
+        run};
+}
+
+} // namespace keywell::cli

@@ -1,0 +1,17 @@
+#include "command.h"
+
+namespace keywell::cli {
+
+// Each command lives in its own file and is added here with its declaration and one table line.
+Command codeCommand();
+Command parseCommand();
+
+const QList<Command>& commands() {
+    static const QList<Command> table = {
+        codeCommand(),
+        parseCommand(),
+    };
+    return table;
+}
+
+} // namespace keywell::cli
