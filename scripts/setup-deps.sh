@@ -9,7 +9,7 @@ packages=(
     qt6-image-formats-plugins qcoro-qt6-dev libssl-dev libargon2-dev nlohmann-json3-dev
     libzxing-dev qtkeychain-qt6-dev libqrencode-dev
     gstreamer1.0-plugins-good
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev g++-mingw-w64-x86-64
     fonts-noto-core xvfb xauth x11-utils imagemagick
     oathtool argon2 openssl
 )

@@ -1,0 +1,96 @@
+#include "i18n.h"
+
+#include "i18n/languages.h"
+#include "platform/preferences.h"
+
+#include <QFile>
+#include <nlohmann/json.hpp>
+
+namespace keywell {
+
+namespace {
+
+const QString languageKey = QStringLiteral("app_lang");
+
+TranslationCatalog& catalog() {
+    static TranslationCatalog instance;
+    return instance;
+}
+
+QString textForm(const nlohmann::json& value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+} // namespace
+
+void AppLanguage::set(const QString& code) {
+    if (code == _value)
+        return;
+    _value = code;
+    emit changed();
+}
+
+AppLanguage& appLang() {
+    static AppLanguage instance;
+    return instance;
+}
+
+QString t(const QString& text) {
+    const QString& language = appLang().value();
+    if (language == QLatin1String("en") || text.isEmpty())
+        return text;
+    const auto table = catalog().constFind(language);
+    if (table == catalog().constEnd())
+        return text;
+    return table->value(text, text);
+}
+
+TranslationCatalog parseCatalog(const QByteArray& json) {
+    const auto document = nlohmann::json::parse(json.constBegin(), json.constEnd(), nullptr,
+                                                /*allow_exceptions=*/false);
+    if (!document.is_object())
+        return {};
+    TranslationCatalog result;
+    for (const auto& [code, entries] : document.items()) {
+        if (!entries.is_object())
+            return {};
+        QHash<QString, QString> table;
+        for (const auto& [source, translation] : entries.items())
+            table.insert(QString::fromStdString(source), textForm(translation));
+        result.insert(QString::fromStdString(code), table);
+    }
+    return result;
+}
+
+QCoro::Task<void> initI18n(QString assetPath, Preferences* preferences) {
+    QFile asset(assetPath);
+    catalog() =
+        asset.open(QIODevice::ReadOnly) ? parseCatalog(asset.readAll()) : TranslationCatalog{};
+    if (preferences == nullptr)
+        co_return;
+    try {
+        const std::optional<QString> stored = preferences->text(languageKey);
+        if (stored && isLanguageCode(*stored))
+            appLang().set(*stored);
+    } catch (...) {
+        // An unreadable store leaves English current.
+    }
+    co_return;
+}
+
+QCoro::Task<void> setLang(QString code, Preferences* preferences) {
+    const QString chosen = isLanguageCode(code) ? code : QStringLiteral("en");
+    appLang().set(chosen);
+    if (preferences == nullptr)
+        co_return;
+    try {
+        preferences->setText(languageKey, chosen);
+    } catch (...) {
+        // The language stays in force for this run only.
+    }
+    co_return;
+}
+
+} // namespace keywell

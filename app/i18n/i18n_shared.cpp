@@ -1,0 +1,29 @@
+// The lookup's bindings to the app's shared preferences store, apart from the lookup itself so
+// that code using only the lookup does not need the store.
+#include "i18n.h"
+#include "platform/preferences.h"
+
+namespace keywell {
+
+namespace {
+
+Preferences* sharedPreferences() {
+    try {
+        return &Preferences::instance();
+    } catch (...) {
+        // Without a preferences store English stays current and nothing is stored.
+        return nullptr;
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> initI18n() {
+    co_await initI18n(catalogAssetPath, sharedPreferences());
+}
+
+QCoro::Task<void> setLang(QString code) {
+    co_await setLang(std::move(code), sharedPreferences());
+}
+
+} // namespace keywell

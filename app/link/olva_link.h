@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace keywell {
+
+// One incoming family link: a request word and its query parameters.
+struct OlvaLinkIn {
+    QString path;
+    QMap<QString, QString> params;
+
+    // The empty link means "no link".
+    bool isEmpty() const { return path.isEmpty() && params.isEmpty(); }
+    bool operator==(const OlvaLinkIn&) const = default;
+};
+
+// The queue of links waiting for the home shell: replaced whole on every change, never changed
+// in place, so listeners hear of every change.
+class OlvaLinkQueue final : public QObject {
+    Q_OBJECT
+public:
+    const QList<OlvaLinkIn>& value() const { return _links; }
+    void set(QList<OlvaLinkIn> links);
+    // Appends one non-empty link (the link handler).
+    void push(const OlvaLinkIn& link);
+    // Takes the whole content and leaves an empty list (the drain).
+    QList<OlvaLinkIn> take();
+
+signals:
+    void changed();
+
+private:
+    QList<OlvaLinkIn> _links;
+};
+
+OlvaLinkQueue& olvaLinkQueue();
+
+// The text a link carries for the code handling: a pairing link for "pair" (needs "t"), the
+// setup link of "uri" for "add"; none otherwise.
+std::optional<QString> linkText(const OlvaLinkIn& link);
+
+} // namespace keywell

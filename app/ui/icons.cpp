@@ -1,0 +1,83 @@
+#include "icons.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace keywell::ui {
+
+namespace {
+
+// 24-unit outline glyphs; "C" stands for the colour.
+const char* svgBody(Icon icon) {
+    switch (icon) {
+    case Icon::Shield:
+        return R"(<path d="M12 2.5 19.5 5.5V11c0 4.6-3.1 8.6-7.5 10.1C7.6 19.6 4.5 15.6 4.5 11V5.5Z" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/><path d="M9 11.5l2.2 2.2L15.5 9.4" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)";
+    case Icon::Lock:
+        return R"(<rect x="5" y="10.5" width="14" height="10" rx="2" fill="none" stroke="C" stroke-width="1.8"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3" fill="none" stroke="C" stroke-width="1.8"/><circle cx="12" cy="15.5" r="1.4" fill="C"/>)";
+    case Icon::Password:
+        return R"(<rect x="2.5" y="7" width="19" height="10" rx="2.5" fill="none" stroke="C" stroke-width="1.8"/><circle cx="7.5" cy="12" r="1.4" fill="C"/><circle cx="12" cy="12" r="1.4" fill="C"/><circle cx="16.5" cy="12" r="1.4" fill="C"/>)";
+    case Icon::VerifiedUser:
+        return R"(<path d="M12 2.5 19.5 5.5V11c0 4.6-3.1 8.6-7.5 10.1C7.6 19.6 4.5 15.6 4.5 11V5.5Z" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/><circle cx="12" cy="9.6" r="2.2" fill="none" stroke="C" stroke-width="1.6"/><path d="M8.3 16c.8-1.7 2.1-2.5 3.7-2.5s2.9.8 3.7 2.5" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)";
+    case Icon::Settings:
+        return R"(<circle cx="12" cy="12" r="3" fill="none" stroke="C" stroke-width="1.8"/><path d="M12 2.8l1.6 2.4 2.8-.6.6 2.8 2.4 1.6-1.2 2.6 1.2 2.6-2.4 1.6-.6 2.8-2.8-.6L12 21.2l-1.6-2.4-2.8.6-.6-2.8-2.4-1.6 1.2-2.6-1.2-2.6 2.4-1.6.6-2.8 2.8.6Z" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>)";
+    case Icon::Plus:
+        return R"(<path d="M12 5v14M5 12h14" stroke="C" stroke-width="2.4" stroke-linecap="round"/>)";
+    case Icon::Search:
+        return R"(<circle cx="10.5" cy="10.5" r="6" fill="none" stroke="C" stroke-width="1.9"/><path d="M15 15l5 5" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)";
+    case Icon::Refresh:
+        return R"(<path d="M19 12a7 7 0 1 1-2.05-4.95" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"/><path d="M19.5 4v4.5H15" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"/>)";
+    case Icon::Pencil:
+        return R"(<path d="M4 20h4L19 9a2.1 2.1 0 0 0-3-3L5 17Z" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/><path d="M14 8l2.8 2.8" stroke="C" stroke-width="1.8"/>)";
+    case Icon::ArrowUp:
+        return R"(<path d="M12 19V5M6 11l6-6 6 6" fill="none" stroke="C" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    case Icon::ArrowDown:
+        return R"(<path d="M12 5v14M6 13l6 6 6-6" fill="none" stroke="C" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    case Icon::Bin:
+        return R"(<path d="M4.5 7h15M9.5 7V4.5h5V7M6.5 7l1 13h9l1-13" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/><path d="M10.3 11v5.5M13.7 11v5.5" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)";
+    case Icon::Clock:
+        return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.8"/><path d="M12 7.5V12l3 2" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
+    case Icon::QrScanner:
+        return R"(<path d="M3 8V4.5A1.5 1.5 0 0 1 4.5 3H8M16 3h3.5A1.5 1.5 0 0 1 21 4.5V8M21 16v3.5a1.5 1.5 0 0 1-1.5 1.5H16M8 21H4.5A1.5 1.5 0 0 1 3 19.5V16" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round"/><rect x="7" y="7" width="4" height="4" fill="none" stroke="C" stroke-width="1.4"/><rect x="13" y="7" width="4" height="4" fill="none" stroke="C" stroke-width="1.4"/><rect x="7" y="13" width="4" height="4" fill="none" stroke="C" stroke-width="1.4"/><path d="M13 13h1.5v1.5H13zM15.5 15.5H17V17h-1.5z" fill="C"/>)";
+    }
+    return "";
+}
+
+} // namespace
+
+QPixmap iconPixmap(Icon icon, const QColor& color, int size, qreal devicePixelRatio) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(int(icon))
+                            .arg(color.rgba())
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+
+    QByteArray svg =
+        QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)");
+    svg += QByteArray(svgBody(icon))
+               .replace("\"C\"", "\"" + color.name(QColor::HexRgb).toLatin1() + "\"");
+    svg += "</svg>";
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(svg);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(color.alphaF());
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
+QIcon hudIcon(Icon icon, const QColor& color, int size) {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return QIcon(iconPixmap(icon, color, size, ratio));
+}
+
+} // namespace keywell::ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/completion.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+namespace keywell::ui {
+
+// The widget that overlays cover: the nearest ancestor marked with markOverlayHost (the app's
+// root), else the top-level window. Overlays live inside it, never as windows of their own.
+QWidget* overlayHost(QWidget* from);
+void markOverlayHost(QWidget* host);
+
+// A layer over the whole host: a dimmed backdrop and one panel placed by the subclass. A tap on
+// the backdrop or Escape dismisses it with the empty result.
+class Overlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit Overlay(QWidget* anchor);
+    ~Overlay() override;
+
+    // Shows the overlay and completes with its result ("" when dismissed). The overlay deletes
+    // itself afterwards.
+    QCoro::Task<QString> exec();
+    // Ends the overlay with a result.
+    void finish(const QString& result);
+
+    QWidget* panel() const { return _panel; }
+
+signals:
+    void finished(const QString& result);
+
+protected:
+    // Where the panel goes within the overlay's rectangle.
+    virtual QRect panelGeometry(const QRect& area) const = 0;
+    void layoutPanel();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* _panel;
+    bool _finished = false;
+    Completion<QString> _result;
+};
+
+} // namespace keywell::ui

@@ -1,0 +1,71 @@
+// keywell: owns the window and the event loop, and runs the application library found in
+// "data" beside the program.
+#include "app_library.h"
+#include "host_window.h"
+#include "utf8_arguments.h"
+#include "windows_host.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <vector>
+
+using namespace keywell::host;
+
+namespace {
+
+void showWindow(void* host) {
+    auto* window = static_cast<HostWindow*>(host);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+int run(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TAVERO Authenticator"));
+
+    const QList<QByteArray> arguments = utf8Arguments(QCoreApplication::arguments());
+    std::vector<const char*> argumentPointers;
+    for (const QByteArray& argument : arguments)
+        argumentPointers.push_back(argument.constData());
+
+    AppLibrary library(QCoreApplication::applicationDirPath());
+    const KeywellAppEntry entry = library.entry();
+    if (entry == nullptr) {
+        std::fprintf(stderr, "keywell: cannot load the application library: %s\n",
+                     qPrintable(library.errorString()));
+        return 1;
+    }
+
+    HostWindow window;
+    KeywellHostContext context{};
+    context.abiVersion = KEYWELL_APP_ABI_VERSION;
+    context.content = window.content();
+    context.argc = static_cast<int>(argumentPointers.size());
+    context.argv = argumentPointers.data();
+    context.firstFrameReady = &showWindow;
+    context.host = &window;
+
+    switch (entry(&context)) {
+    case KeywellAppStarted:
+        return QApplication::exec();
+    case KeywellAppAlreadyRunning:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    windows::attachConsole();
+    windows::initialiseCom();
+#endif
+    const int code = run(argc, argv);
+#ifdef Q_OS_WIN
+    windows::uninitialiseCom();
+#endif
+    return code;
+}

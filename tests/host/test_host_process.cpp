@@ -1,0 +1,63 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QProcessEnvironment environment(const QString& dataDir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KEYWELL_DATA_DIR", dataDir);
+    env.insert("KEYWELL_CONFIG_DIR", dataDir + "/config");
+    return env;
+}
+
+} // namespace
+
+TEST(HostProcess, EndsWithCodeOneWhenTheLibraryIsMissing) {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("keywell");
+    ASSERT_TRUE(QFile::copy(KEYWELL_PROGRAM, copy));
+    QFile::setPermissions(copy, QFile::permissions(KEYWELL_PROGRAM));
+    QProcess process;
+    process.setProcessEnvironment(environment(dir.filePath("data-folder")));
+    process.start(copy, {});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+}
+
+TEST(HostProcess, SecondStartOnTheSameDataFolderLeavesTheFirstRunning) {
+    QTemporaryDir dir;
+    const QProcessEnvironment env = environment(dir.filePath("data-folder"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(KEYWELL_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // Wait until the first copy holds the folder.
+    const QString lock = dir.filePath("data-folder/.keywell.lock");
+    for (int i = 0; i < 200 && !QFile::exists(lock); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(lock));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(KEYWELL_PROGRAM, {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // A different data folder is a different copy.
+    QProcess other;
+    other.setProcessEnvironment(environment(dir.filePath("other-folder")));
+    other.start(KEYWELL_PROGRAM, {});
+    EXPECT_FALSE(other.waitForFinished(1500));
+    other.kill();
+    other.waitForFinished();
+
+    first.kill();
+    first.waitForFinished();
+}

@@ -1,0 +1,182 @@
+#include "ui/badge.h"
+#include "ui/bottom_nav_bar.h"
+#include "ui/bottom_sheet.h"
+#include "ui/countdown_ring.h"
+#include "ui/dialog.h"
+#include "ui/floating_button.h"
+#include "ui/message_bar.h"
+#include "ui/overlay.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace keywell::ui;
+
+namespace {
+
+// A root with a child screen, as the app has; overlays go into the root.
+struct Host {
+    Host() : root(new QWidget), screen(new QWidget(root.get())) {
+        markOverlayHost(root.get());
+        root->resize(800, 600);
+        root->show();
+    }
+    std::unique_ptr<QWidget> root;
+    QWidget* screen;
+};
+
+// Overlays hand their result over through the event loop.
+template <typename T> bool finished(const QCoro::Task<T>& task) {
+    for (int i = 0; i < 5 && !task.isReady(); ++i)
+        QCoreApplication::processEvents();
+    return task.isReady();
+}
+
+} // namespace
+
+TEST(Overlays, LiveInsideTheRootNotAsWindows) {
+    Host host;
+    auto* dialog = new Dialog(host.screen, "Title", "Text");
+    dialog->addButton("Cancel", QString(), Dialog::ButtonStyle::Text);
+    auto task = dialog->exec();
+    EXPECT_EQ(dialog->parentWidget(), host.root.get());
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->geometry(), host.root->rect());
+    host.root->resize(640, 480);
+    EXPECT_EQ(dialog->geometry(), host.root->rect());
+    QTest::mouseClick(host.root->findChild<QPushButton*>("dialog-cancel"), Qt::LeftButton);
+    EXPECT_TRUE(finished(task));
+}
+
+TEST(Overlays, ConfirmIsTrueOnlyForTheRedAction) {
+    const struct {
+        const char* press; // a button's key, "backdrop" or "escape"
+        bool expected;
+    } cases[] = {
+        {"dialog-action", true}, {"dialog-cancel", false}, {"backdrop", false}, {"escape", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press);
+        Host host;
+        auto task =
+            Dialog::confirm(host.screen, "Delete this account?", "Sure?", "Cancel", "Delete");
+        auto* action = host.root->findChild<QPushButton*>("dialog-action");
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->property("variant").toString(), "danger");
+        const QString press = c.press;
+        if (press == "backdrop")
+            QTest::mouseClick(host.root->findChild<Dialog*>(), Qt::LeftButton, {}, QPoint(2, 2));
+        else if (press == "escape")
+            QTest::keyClick(host.root->findChild<Dialog*>(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(host.root->findChild<QPushButton*>(press), Qt::LeftButton);
+        ASSERT_TRUE(finished(task));
+        EXPECT_EQ(QCoro::waitFor(task), c.expected);
+    }
+}
+
+TEST(Overlays, DialogFieldsAreReadableWhenTheResultArrives) {
+    Host host;
+    auto* dialog = new Dialog(host.screen, "Rename");
+    QLineEdit* field = dialog->addField("Account", "old", "rename-label");
+    dialog->addButton("Save", "save", Dialog::ButtonStyle::Filled);
+    QString seen;
+    QObject::connect(dialog, &Overlay::finished, [&] { seen = field->text(); });
+    auto task = dialog->exec();
+    field->setText("new");
+    QTest::mouseClick(host.root->findChild<QPushButton*>("dialog-save"), Qt::LeftButton);
+    EXPECT_EQ(QCoro::waitFor(task), "save");
+    EXPECT_EQ(seen, "new");
+}
+
+TEST(Overlays, AwaitersHearTheEndWhenTheRootGoesFirst) {
+    auto host = std::make_unique<Host>();
+    auto* sheet = new BottomSheet(host->screen);
+    sheet->addEntry(Icon::Pencil, "Rename", "rename");
+    auto task = sheet->exec();
+    host.reset();
+    ASSERT_TRUE(finished(task));
+    EXPECT_EQ(QCoro::waitFor(task), "");
+}
+
+TEST(Overlays, SheetEndsWithTheChosenEntrysWord) {
+    Host host;
+    auto* sheet = new BottomSheet(host.screen);
+    sheet->addEntry(Icon::ArrowUp, "Move up", "up");
+    sheet->addEntry(Icon::Bin, "Delete", "delete", true);
+    auto task = sheet->exec();
+    EXPECT_EQ(sheet->panel()->geometry().bottom(), host.root->rect().bottom());
+    QTest::mouseClick(host.root->findChild<QPushButton*>("sheet-delete"), Qt::LeftButton);
+    EXPECT_EQ(QCoro::waitFor(task), "delete");
+}
+
+TEST(MessageBar, ShowsForItsDurationAndReportsItsAction) {
+    Host host;
+    auto timedOut = MessageBar::show(host.screen, "Saved", 30);
+    ASSERT_NE(MessageBar::current(host.screen), nullptr);
+    EXPECT_FALSE(MessageBar::current(host.screen)->isWindow());
+    EXPECT_FALSE(QCoro::waitFor(timedOut));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MessageBar::current(host.screen), nullptr);
+
+    auto withAction = MessageBar::show(host.screen, "Deleted", 10000, "Undo");
+    QTest::mouseClick(host.root->findChild<QPushButton*>("message-action"), Qt::LeftButton);
+    EXPECT_TRUE(QCoro::waitFor(withAction));
+}
+
+TEST(MessageBar, ANewMessageReplacesTheShownOne) {
+    Host host;
+    auto first = MessageBar::show(host.screen, "One", 10000);
+    auto second = MessageBar::show(host.screen, "Two", 10000);
+    ASSERT_TRUE(finished(first));
+    EXPECT_FALSE(QCoro::waitFor(first));
+    EXPECT_EQ(MessageBar::current(host.screen)->findChild<QLabel*>("message-text")->text(), "Two");
+}
+
+TEST(Kit, BadgeIsVisibleOnlyAboveZero) {
+    QWidget parent;
+    parent.show();
+    Badge badge(&parent);
+    badge.setCount(3);
+    EXPECT_TRUE(badge.isVisible());
+    EXPECT_EQ(badge.text(), "3");
+    badge.setCount(0);
+    EXPECT_FALSE(badge.isVisible());
+}
+
+TEST(Kit, NavBarMarksOnlyTheSelectedTab) {
+    BottomNavBar bar;
+    bar.addTab(Icon::Password, "Codes", "codes");
+    bar.addTab(Icon::Settings, "Settings", "settings");
+    int selected = -1;
+    QObject::connect(&bar, &BottomNavBar::tabSelected, [&](int index) { selected = index; });
+    bar.show();
+    QTest::mouseClick(bar.findChild<QToolButton*>("tab-settings"), Qt::LeftButton);
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(bar.tab(1)->property("selected").toBool());
+    EXPECT_FALSE(bar.tab(0)->property("selected").toBool());
+    // The selected icon is drawn in the accent, the others in the muted colour.
+    const QImage selectedIcon = bar.tab(1)->icon().pixmap(24).toImage();
+    const QImage otherIcon = bar.tab(0)->icon().pixmap(24).toImage();
+    const auto hasColor = [](const QImage& image, QRgb rgb) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255 &&
+                    (image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(hasColor(selectedIcon, 0xFF38BDF8));
+    EXPECT_TRUE(hasColor(otherIcon, 0xFF93A0BE));
+}
+
+TEST(Kit, CountdownRingClampsItsFraction) {
+    CountdownRing ring;
+    ring.setState(30, 1.5, Qt::red);
+    EXPECT_DOUBLE_EQ(ring.fraction(), 1.0);
+    ring.setState(1, -0.2, Qt::red);
+    EXPECT_DOUBLE_EQ(ring.fraction(), 0.0);
+    EXPECT_EQ(ring.secondsLeft(), 1);
+}
