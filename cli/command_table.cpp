@@ -5,11 +5,15 @@ namespace keywell::cli {
 // Each command lives in its own file and is added here with its declaration and one table line.
 Command codeCommand();
 Command parseCommand();
+Command backupOpenCommand();
+Command backupCreateCommand();
 
 const QList<Command>& commands() {
     static const QList<Command> table = {
         codeCommand(),
         parseCommand(),
+        backupOpenCommand(),
+        backupCreateCommand(),
     };
     return table;
 }

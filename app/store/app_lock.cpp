@@ -1,0 +1,264 @@
+#include "store/app_lock.h"
+
+#include "crypto/base64.h"
+#include "crypto/pbkdf2.h"
+#include "crypto/random.h"
+#include "engine/clock.h"
+#include "platform/secure_box.h"
+
+#include <QStringList>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace keywell {
+
+namespace {
+
+constexpr int defaultAutoLockSeconds = 30;
+constexpr int eraseAt = 10;
+
+// There is no biometric verifier this build can reach: the device answers "not available".
+QCoro::Task<bool> deviceCanBiometric() {
+    co_return false;
+}
+QCoro::Task<bool> deviceBiometric(QString) {
+    co_return false;
+}
+
+qint64 nowMillis() {
+    return Clock::current().nowMillis();
+}
+
+// A stored "auto" value: whole seconds, any fraction dropped, held within int; anything that is
+// not a number gives the default.
+int readAutoLock(const nlohmann::json& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned())
+            return value.get<std::uint64_t>() > std::numeric_limits<int>::max()
+                       ? std::numeric_limits<int>::max()
+                       : static_cast<int>(value.get<std::uint64_t>());
+        const auto n = value.get<std::int64_t>();
+        if (n > std::numeric_limits<int>::max())
+            return std::numeric_limits<int>::max();
+        if (n < std::numeric_limits<int>::min())
+            return std::numeric_limits<int>::min();
+        return static_cast<int>(n);
+    }
+    if (value.is_number_float()) {
+        const double d = std::trunc(value.get<double>());
+        if (d >= static_cast<double>(std::numeric_limits<int>::max()))
+            return std::numeric_limits<int>::max();
+        if (d <= static_cast<double>(std::numeric_limits<int>::min()))
+            return std::numeric_limits<int>::min();
+        return static_cast<int>(d);
+    }
+    return defaultAutoLockSeconds;
+}
+
+} // namespace
+
+std::function<QCoro::Task<bool>()> AppLock::biometricAvailable = deviceCanBiometric;
+std::function<QCoro::Task<bool>(QString)> AppLock::biometricAuth = deviceBiometric;
+
+AppLock::AppLock(QObject* parent) : QObject(parent), _box(SecureBox::instance()) {}
+
+int AppLock::backoffSeconds(int n) {
+    if (n < 5)
+        return 0;
+    switch (n) {
+    case 5:
+        return 30;
+    case 6:
+        return 60;
+    case 7:
+        return 120;
+    case 8:
+        return 300;
+    default:
+        return 600;
+    }
+}
+
+void AppLock::_readSettings(const std::optional<QString>& stored) {
+    // A value that is not a JSON object (never written by this app) counts as no settings.
+    nlohmann::json settings = nlohmann::json::object();
+    if (stored) {
+        auto parsed = nlohmann::json::parse(stored->toStdString(), nullptr, false);
+        if (parsed.is_object())
+            settings = std::move(parsed);
+    }
+    const auto flag = [&](const char* name) {
+        const auto found = settings.find(name);
+        return found != settings.end() && found->is_boolean() && found->get<bool>();
+    };
+    _biometric = flag("biometric");
+    _eraseAfter10 = flag("erase10");
+    _hideCodes = flag("hide");
+    const auto autoLock = settings.find("auto");
+    _autoLockSeconds =
+        autoLock == settings.end() ? defaultAutoLockSeconds : readAutoLock(*autoLock);
+}
+
+QCoro::Task<void> AppLock::load() {
+    _hasPin = (co_await _box.read(pinKey)).has_value();
+    _readSettings(co_await _box.read(settingsKey));
+
+    const auto failed = co_await _box.read(failedKey);
+    bool ok = false;
+    const int count = failed ? failed->toInt(&ok) : 0;
+    // A negative count was never written by this app; it would postpone the erase.
+    _failedCount = ok && count > 0 ? count : 0;
+
+    _blockedUntil.reset();
+    if (const auto until = co_await _box.read(untilKey)) {
+        const QDateTime parsed = QDateTime::fromString(*until, Qt::ISODateWithMs);
+        if (parsed.isValid())
+            _blockedUntil = parsed;
+    }
+    _locked = _hasPin;
+    emit changed();
+}
+
+int AppLock::secondsBlocked() const {
+    if (!_blockedUntil)
+        return 0;
+    const qint64 left = (_blockedUntil->toMSecsSinceEpoch() - nowMillis()) / 1000;
+    if (left <= 0)
+        return 0;
+    return left > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                  : static_cast<int>(left);
+}
+
+QCoro::Task<PinResult> AppLock::tryPin(QString pin, std::function<QCoro::Task<void>()> onWipe) {
+    if (secondsBlocked() > 0)
+        co_return PinResult::blocked;
+    if (co_await _check(pin)) {
+        _locked = false;
+        co_await _setFailed(0, std::nullopt);
+        emit changed();
+        co_return PinResult::ok;
+    }
+    const int n = _failedCount < std::numeric_limits<int>::max() ? _failedCount + 1 : _failedCount;
+    if (_eraseAfter10 && n >= eraseAt) {
+        if (onWipe)
+            co_await onWipe();
+        co_await _box.removeAll();
+        co_await load();
+        co_return PinResult::wiped;
+    }
+    std::optional<QDateTime> blockEnd;
+    if (const int seconds = backoffSeconds(n); seconds > 0)
+        blockEnd = QDateTime::fromMSecsSinceEpoch(nowMillis() + qint64(seconds) * 1000);
+    co_await _setFailed(n, blockEnd);
+    emit changed();
+    co_return PinResult::wrong;
+}
+
+QCoro::Task<QByteArray> AppLock::_hash(QString pin, QByteArray salt, int iterations) {
+    co_return co_await crypto::pbkdf2Sha256Async(pin.toUtf8(), salt, iterations, 32);
+}
+
+QCoro::Task<bool> AppLock::_check(QString pin) {
+    const auto record = co_await _box.read(pinKey);
+    if (!record)
+        co_return true;
+    const QStringList fields = record->split(QLatin1Char('$'));
+    if (fields.size() != 4)
+        co_return false;
+    // A record this app never wrote (count not a positive decimal number, salt or key not
+    // Base64) matches no PIN, like a record of the wrong shape.
+    bool ok = false;
+    const int iterations = fields[1].toInt(&ok, 10);
+    const auto salt = crypto::base64Decode(fields[2]);
+    const auto stored = crypto::base64Decode(fields[3]);
+    if (!ok || iterations < 1 || !salt || !stored)
+        co_return false;
+    const QByteArray computed = co_await _hash(pin, *salt, iterations);
+
+    // No early exit: the time taken does not tell how much of the key matched.
+    auto difference = static_cast<unsigned>(computed.size() ^ stored->size());
+    const qsizetype shorter = std::min(computed.size(), stored->size());
+    for (qsizetype i = 0; i < shorter; ++i)
+        difference |= static_cast<unsigned char>(computed[i] ^ stored->at(i));
+    co_return difference == 0;
+}
+
+QCoro::Task<void> AppLock::setPin(QString pin) {
+    QByteArray salt;
+    for (int i = 0; i < 16; ++i)
+        salt.append(static_cast<char>(crypto::randomByte()));
+    const QByteArray key = co_await _hash(pin, salt, pinIterations);
+    co_await _box.write(pinKey, QStringLiteral("pbkdf2$%1$%2$%3")
+                                    .arg(pinIterations)
+                                    .arg(crypto::base64Encode(salt), crypto::base64Encode(key)));
+    _hasPin = true;
+    _locked = false;
+    co_await _setFailed(0, std::nullopt);
+    emit changed();
+}
+
+QCoro::Task<void> AppLock::_setFailed(int count, std::optional<QDateTime> blockEnd) {
+    _failedCount = count;
+    _blockedUntil = blockEnd;
+    co_await _box.write(failedKey, QString::number(count));
+    if (blockEnd)
+        co_await _box.write(untilKey, blockEnd->toLocalTime().toString(Qt::ISODateWithMs));
+    else
+        co_await _box.remove(untilKey);
+}
+
+QCoro::Task<void> AppLock::saveSettings(LockSettingsChange change) {
+    _autoLockSeconds = change.autoLockSeconds.value_or(_autoLockSeconds);
+    _biometric = change.biometric.value_or(_biometric);
+    _eraseAfter10 = change.eraseAfter10.value_or(_eraseAfter10);
+    _hideCodes = change.hideCodes.value_or(_hideCodes);
+    nlohmann::ordered_json settings;
+    settings["biometric"] = _biometric;
+    settings["erase10"] = _eraseAfter10;
+    settings["hide"] = _hideCodes;
+    settings["auto"] = _autoLockSeconds;
+    co_await _box.write(settingsKey, QString::fromStdString(settings.dump()));
+    emit changed();
+}
+
+void AppLock::lockNow() {
+    if (!_hasPin || _locked)
+        return;
+    _locked = true;
+    emit changed();
+}
+
+void AppLock::paused() {
+    _pausedAtMillis = nowMillis();
+}
+
+void AppLock::resumed() {
+    const auto pausedAt = std::exchange(_pausedAtMillis, std::nullopt);
+    if (!_hasPin || !pausedAt)
+        return;
+    const qint64 awaySeconds = (nowMillis() - *pausedAt) / 1000;
+    if (awaySeconds >= _autoLockSeconds && !_locked) {
+        _locked = true;
+        emit changed();
+    }
+}
+
+QCoro::Task<bool> AppLock::unlockWithBiometric(QString reason) {
+    if (!_biometric || secondsBlocked() > 0)
+        co_return false;
+    bool allowed = false;
+    try {
+        allowed = biometricAuth ? co_await biometricAuth(reason) : false;
+    } catch (const std::exception&) {
+        allowed = false;
+    }
+    if (allowed && _locked) {
+        _locked = false;
+        emit changed();
+    }
+    co_return allowed;
+}
+
+} // namespace keywell

@@ -1,0 +1,153 @@
+#include "store/backup.h"
+
+#include "crypto/aes_gcm.h"
+#include "crypto/argon2id.h"
+#include "crypto/base64.h"
+#include "crypto/random.h"
+#include "engine/clock.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace keywell {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int saltLength = 16;
+constexpr int nonceLength = 12;
+constexpr int tagLength = 16;
+constexpr int keyLength = 32;
+
+QByteArray randomValue(int length) {
+    QByteArray bytes;
+    bytes.reserve(length);
+    for (int i = 0; i < length; ++i)
+        bytes.append(static_cast<char>(crypto::randomByte()));
+    return bytes;
+}
+
+// A JSON number as a whole number, any fraction dropped; values beyond 64 bits are held at the
+// nearest end, which every bound rejects anyway.
+qint64 wholeNumber(const Json& value, const char* name) {
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return n > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
+                   ? std::numeric_limits<qint64>::max()
+                   : static_cast<qint64>(n);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double d = std::trunc(value.get<double>());
+        if (d >= 9.2e18)
+            return std::numeric_limits<qint64>::max();
+        if (d <= -9.2e18)
+            return std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(d);
+    }
+    throw std::runtime_error(std::string("\"") + name + "\" is not a number");
+}
+
+QByteArray base64Member(const Json& object, const char* name) {
+    const auto decoded =
+        crypto::base64Decode(QString::fromStdString(object.at(name).get<std::string>()));
+    if (!decoded)
+        throw std::runtime_error(std::string("\"") + name + "\" is not Base64");
+    return *decoded;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> Backup::deriveKey(QString password, QByteArray salt, quint32 memoryKiB,
+                                          quint32 passes) {
+    co_return co_await crypto::argon2idAsync(password.toUtf8(), salt, memoryKiB, passes, 1,
+                                             keyLength);
+}
+
+QCoro::Task<QString> Backup::exportBackup(QList<OtpAccount> accounts, QString password) {
+    if (password.size() < 8)
+        throw BackupError(BackupError::shortPassword);
+    const QByteArray salt = randomValue(saltLength);
+    const QByteArray nonce = randomValue(nonceLength);
+    const QByteArray key = co_await deriveKey(password, salt, memoryKiB, passes);
+
+    Json list = Json::array();
+    for (const OtpAccount& account : accounts)
+        list.push_back(account.toJson());
+    Json plain;
+    plain["accounts"] = std::move(list);
+    const std::string plaintext = plain.dump();
+    const crypto::Sealed sealed = crypto::aesGcmSeal(
+        key, nonce, QByteArray(plaintext.data(), static_cast<qsizetype>(plaintext.size())));
+
+    const QString created = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis(), Qt::UTC)
+                                .toString(Qt::ISODateWithMs);
+    Json file;
+    file["format"] = format.toStdString();
+    file["v"] = 1;
+    file["count"] = accounts.size();
+    file["created"] = created.toStdString();
+    Json kdf;
+    kdf["name"] = "argon2id";
+    kdf["m"] = memoryKiB;
+    kdf["t"] = passes;
+    kdf["p"] = 1;
+    kdf["salt"] = crypto::base64Encode(salt).toStdString();
+    file["kdf"] = std::move(kdf);
+    file["cipher"] = "aes-256-gcm";
+    file["nonce"] = crypto::base64Encode(nonce).toStdString();
+    file["data"] = crypto::base64Encode(sealed.ciphertext).toStdString();
+    file["mac"] = crypto::base64Encode(sealed.tag).toStdString();
+    co_return QString::fromStdString(file.dump(1));
+}
+
+QCoro::Task<QList<OtpAccount>> Backup::restore(QString text, QString password) {
+    const Json file = Json::parse(text.toStdString(), nullptr, false);
+    if (file.is_discarded() || !file.is_object())
+        throw BackupError(BackupError::notABackup);
+    const auto formatMember = file.find("format");
+    if (formatMember == file.end() || !formatMember->is_string() ||
+        formatMember->get<std::string>() != format.toStdString())
+        throw BackupError(BackupError::notABackup);
+
+    const Json& kdf = file.at("kdf");
+    if (!kdf.is_object())
+        throw std::runtime_error("\"kdf\" is not an object");
+    const QByteArray salt = base64Member(kdf, "salt");
+    const qint64 memory = wholeNumber(kdf.at("m"), "m");
+    const qint64 passCount = wholeNumber(kdf.at("t"), "t");
+    if (memory < minMemoryKiB || memory > maxMemoryKiB || passCount < minPasses ||
+        passCount > maxPasses)
+        throw BackupError(BackupError::notABackup);
+
+    // Everything else is read before the costly derivation, so a broken file fails at once.
+    const QByteArray data = base64Member(file, "data");
+    const QByteArray nonce = base64Member(file, "nonce");
+    const QByteArray tag = base64Member(file, "mac");
+    if (nonce.size() != nonceLength || tag.size() != tagLength)
+        throw std::runtime_error("\"nonce\" or \"mac\" has the wrong length");
+
+    const QByteArray key = co_await deriveKey(password, salt, static_cast<quint32>(memory),
+                                              static_cast<quint32>(passCount));
+    const auto plaintext = crypto::aesGcmOpen(key, nonce, data, tag);
+    if (!plaintext)
+        throw BackupError(BackupError::wrongPassword);
+
+    const Json plain = Json::parse(plaintext->toStdString());
+    const Json& list = plain.at("accounts");
+    if (!list.is_array())
+        throw std::runtime_error("\"accounts\" is not an array");
+    QList<OtpAccount> accounts;
+    for (const Json& element : list) {
+        if (element.is_object())
+            accounts.append(OtpAccount::fromJson(element));
+    }
+    co_return accounts;
+}
+
+} // namespace keywell

@@ -1,0 +1,206 @@
+#include "store/vault.h"
+
+#include "engine/clock.h"
+#include "platform/secure_box.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+namespace keywell {
+
+Vault::Vault(QObject* parent) : QObject(parent), _box(SecureBox::instance()) {}
+
+QString Vault::encode(const QList<OtpAccount>& accounts) {
+    auto array = nlohmann::ordered_json::array();
+    for (const OtpAccount& account : accounts)
+        array.push_back(account.toJson());
+    // dump() writes compact JSON, non-ASCII characters as themselves, control characters escaped.
+    return QString::fromStdString(array.dump());
+}
+
+QList<OtpAccount> Vault::decode(const QString& text) {
+    const auto document = nlohmann::ordered_json::parse(text.toStdString());
+    if (!document.is_array())
+        throw std::runtime_error("the stored accounts are not a JSON array");
+    QList<OtpAccount> accounts;
+    accounts.reserve(static_cast<qsizetype>(document.size()));
+    for (const auto& element : document) {
+        if (element.is_object())
+            accounts.append(OtpAccount::fromJson(element));
+    }
+    return accounts;
+}
+
+QCoro::Task<void> Vault::load() {
+    std::optional<QString> stored;
+    QString failure;
+    try {
+        stored = co_await _box.read(storageKey);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    _accounts.clear();
+    _unreadableKey.clear();
+    _loadError.clear();
+    _saveRefusal.reset();
+    _loadState = VaultLoadState::Loaded;
+
+    if (!failure.isNull()) {
+        // The value may still be there, sealed; writing now could destroy the only copy.
+        _loadState = VaultLoadState::StoreUnavailable;
+        _loadError = failure;
+        _saveRefusal = QStringLiteral("the stored accounts could not be read, so they are not "
+                                      "overwritten: ") +
+                       failure;
+        emit changed();
+        co_return;
+    }
+    if (stored) {
+        bool readable = true;
+        try {
+            _accounts = decode(*stored);
+        } catch (const std::exception& error) {
+            readable = false;
+            _loadError = QString::fromUtf8(error.what());
+        }
+        if (!readable) {
+            _loadState = VaultLoadState::Unreadable;
+            co_await _keepAside(*stored);
+        }
+    }
+    emit changed();
+}
+
+QCoro::Task<void> Vault::_keepAside(QString value) {
+    // Copy the value to a key of its own before "vault.v1" may be reused, so a later save cannot
+    // replace the user's only copy. A copy that fails leaves the value where it is and refuses
+    // every save until a later load succeeds.
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis(), Qt::UTC)
+                              .toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
+    QString key = unreadablePrefix + stamp;
+    QString failure;
+    try {
+        for (int n = 2; (co_await _box.read(key)).has_value(); ++n)
+            key = unreadablePrefix + stamp + QLatin1Char('-') + QString::number(n);
+        co_await _box.write(key, value);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isNull()) {
+        _unreadableKey = storageKey;
+        _saveRefusal = QStringLiteral("the unreadable stored accounts could not be kept aside, so "
+                                      "they are not overwritten: ") +
+                       failure;
+        co_return;
+    }
+    _unreadableKey = key;
+    // The copy is safe; removing the original keeps the next start from copying it again. If the
+    // removal fails, the next save simply replaces it.
+    try {
+        co_await _box.remove(storageKey);
+    } catch (const std::exception&) {
+    }
+}
+
+QCoro::Task<void> Vault::_save() {
+    const QString text = encode(_accounts);
+    if (_saveRefusal)
+        throw SecureBoxError(_saveRefusal->toStdString());
+    co_await _box.write(storageKey, text);
+    emit changed();
+}
+
+bool Vault::contains(const OtpAccount& account) const {
+    const QString fingerprint = account.fingerprint();
+    return std::any_of(_accounts.cbegin(), _accounts.cend(), [&](const OtpAccount& existing) {
+        return existing.fingerprint() == fingerprint;
+    });
+}
+
+OtpAccount* Vault::_find(const QString& id) {
+    for (OtpAccount& account : _accounts) {
+        if (account.id == id)
+            return &account;
+    }
+    return nullptr;
+}
+
+QCoro::Task<bool> Vault::add(OtpAccount account) {
+    if (contains(account))
+        co_return false;
+    _accounts.append(std::move(account));
+    co_await _save();
+    co_return true;
+}
+
+QCoro::Task<std::pair<int, int>> Vault::addAll(QList<OtpAccount> accounts) {
+    QSet<QString> fingerprints;
+    for (const OtpAccount& existing : _accounts)
+        fingerprints.insert(existing.fingerprint());
+    int added = 0;
+    int present = 0;
+    for (OtpAccount& account : accounts) {
+        const QString fingerprint = account.fingerprint();
+        if (fingerprints.contains(fingerprint)) {
+            ++present;
+            continue;
+        }
+        fingerprints.insert(fingerprint);
+        _accounts.append(std::move(account));
+        ++added;
+    }
+    if (added > 0)
+        co_await _save();
+    co_return std::pair{added, present};
+}
+
+QCoro::Task<void> Vault::remove(OtpAccount account) {
+    _accounts.removeIf([&](const OtpAccount& existing) { return existing.id == account.id; });
+    co_await _save();
+}
+
+QCoro::Task<void> Vault::rename(OtpAccount account, QString issuer, QString label) {
+    if (OtpAccount* stored = _find(account.id)) {
+        stored->issuer = issuer.trimmed();
+        stored->label = label.trimmed();
+    }
+    co_await _save();
+}
+
+QCoro::Task<void> Vault::move(OtpAccount account, int delta) {
+    const auto found = std::find_if(_accounts.cbegin(), _accounts.cend(),
+                                    [&](const OtpAccount& a) { return a.id == account.id; });
+    if (found == _accounts.cend())
+        co_return;
+    const qsizetype from = found - _accounts.cbegin();
+    const qsizetype to = from + delta;
+    if (to < 0 || to >= _accounts.size())
+        co_return;
+    _accounts.move(from, to);
+    co_await _save();
+}
+
+QCoro::Task<void> Vault::nextCounter(OtpAccount account) {
+    // A counter already at its largest value stays there rather than overflowing.
+    OtpAccount* stored = _find(account.id);
+    if (stored && stored->counter < std::numeric_limits<qint64>::max())
+        stored->counter += 1;
+    co_await _save();
+}
+
+QCoro::Task<void> Vault::wipe() {
+    _accounts.clear();
+    co_await _box.remove(storageKey);
+    // Everything stored is gone on purpose, so nothing is left to protect from a later save.
+    _loadState = VaultLoadState::Loaded;
+    _unreadableKey.clear();
+    _loadError.clear();
+    _saveRefusal.reset();
+    emit changed();
+}
+
+} // namespace keywell

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/otp_account.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <utility>
+
+namespace keywell {
+
+class SecureBox;
+
+// What the last load found under "vault.v1".
+enum class VaultLoadState {
+    Loaded,           // absent or read in full
+    Unreadable,       // not a readable account list; kept aside under unreadableKey()
+    StoreUnavailable, // the secure store failed to give the value; saves are refused meanwhile
+};
+
+// The user's accounts in display order, kept in memory for the screens and written whole to the
+// secure box under "vault.v1" after every change. Each changing operation changes the list at
+// once, then writes, then emits changed(); a failed write leaves the change in memory, emits
+// nothing and throws the store's error to the caller.
+class Vault : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString storageKey = QStringLiteral("vault.v1");
+    // Prefix of the key under which an unreadable stored list is kept.
+    static inline const QString unreadablePrefix = QStringLiteral("vault.v1.unreadable.");
+
+    // Takes the shared SecureBox::instance().
+    explicit Vault(QObject* parent = nullptr);
+
+    const QList<OtpAccount>& accounts() const { return _accounts; }
+    VaultLoadState loadState() const { return _loadState; }
+    // Where the unreadable list now lives (Unreadable only), and why it could not be read.
+    const QString& unreadableKey() const { return _unreadableKey; }
+    const QString& loadError() const { return _loadError; }
+
+    // Replaces the list with the stored one. Never throws for unreadable content or a failing
+    // store: it reports that through loadState(), and the unreadable value is never overwritten.
+    QCoro::Task<void> load();
+    // False when an account with the same fingerprint is already there.
+    QCoro::Task<bool> add(OtpAccount account);
+    // (added, already present); one write for the whole list, none when nothing was added.
+    QCoro::Task<std::pair<int, int>> addAll(QList<OtpAccount> accounts);
+    bool contains(const OtpAccount& account) const;
+    // Accounts are found by id: the caller's copy stands for the stored record.
+    QCoro::Task<void> remove(OtpAccount account);
+    QCoro::Task<void> rename(OtpAccount account, QString issuer, QString label);
+    QCoro::Task<void> move(OtpAccount account, int delta);
+    QCoro::Task<void> nextCounter(OtpAccount account);
+    QCoro::Task<void> wipe();
+
+    // The stored form: compact JSON array of the accounts' objects.
+    static QString encode(const QList<OtpAccount>& accounts);
+    // Throws on text that is not a JSON array or on an unreadable account object.
+    static QList<OtpAccount> decode(const QString& text);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> _save();
+    QCoro::Task<void> _keepAside(QString value);
+    OtpAccount* _find(const QString& id);
+
+    SecureBox& _box;
+    QList<OtpAccount> _accounts;
+    VaultLoadState _loadState = VaultLoadState::Loaded;
+    QString _unreadableKey;
+    QString _loadError;
+    // Set while the stored value may not be overwritten: the reason every save is refused.
+    std::optional<QString> _saveRefusal;
+};
+
+} // namespace keywell
