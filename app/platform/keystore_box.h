@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/credential_store.h"
+#include "platform/secure_box.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+namespace keywell {
+
+// Where the master key of a KeystoreBox is kept.
+enum class MasterKeyStore {
+    CredentialStore, // the operating system's credential store
+    KeyFile,         // a file in the data folder that only the user can read
+};
+
+// How long a KeystoreBox waits for the credential store.
+struct KeystoreBoxTimeouts {
+    // On the first run, before the key file is chosen instead.
+    std::chrono::milliseconds firstChoice{2000};
+    // Once the store is known to hold the key (it may ask the user to unlock it first).
+    std::chrono::milliseconds knownStore{120000};
+};
+
+// The secure box on disk: one file per key in a folder, each sealed with AES-256-GCM under a
+// random 256-bit master key, with the key's name as associated data (so a file renamed to
+// another key's name does not open).
+//
+// Files: "<hex of the key's UTF-8>.box" per entry (the name never comes from the key's text
+// itself, so no key can point outside the folder); "master.key" when the master key is kept in
+// a file; "master.keychain" (the name of the credential store entry, no secret) when it is kept
+// in the credential store. Every write replaces the entry's file all at once (temporary file,
+// flush, rename), so a crash leaves either the old value or the new one.
+//
+// The master key is obtained once per run, on the first read or write. The first run tries the
+// credential store briefly and falls back to a key file if it does not answer in time; later runs
+// keep to the choice made then. A failure to get the key from a credential store that holds it
+// fails the operation (SecureBoxError) and is retried on the next one, so a slow or locked store
+// never leads to a second key.
+//
+// A value whose file does not open (damaged, or sealed under another master key) is reported by
+// read as SecureBoxError: it is never taken for an absent key, and the box never deletes or
+// replaces it except by an explicit write, remove or removeAll of that key.
+class KeystoreBox final : public QObject, public SecureBox {
+    Q_OBJECT
+public:
+    using Timeouts = KeystoreBoxTimeouts;
+
+    // Without a credential store the master key is kept in a key file.
+    explicit KeystoreBox(QString folder, std::unique_ptr<CredentialStore> credentials = nullptr,
+                         Timeouts timeouts = {});
+    ~KeystoreBox() override;
+
+    // The box of this user: the data folder, with the system's credential store unless the
+    // environment variable KEYWELL_MASTER_KEY is "file" (tests, headless machines).
+    static std::unique_ptr<KeystoreBox> forUser();
+    // The shared box when it is a KeystoreBox (it is, unless replaced), else nullptr.
+    static KeystoreBox* shared();
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+    // Removes every entry (and any temporary file a crash left behind); the master key stays.
+    QCoro::Task<void> removeAll() override;
+
+    // Where the master key is kept; obtains it first if no operation has yet.
+    QCoro::Task<MasterKeyStore> masterKeyStore();
+    // The same, known only after the master key has been obtained.
+    std::optional<MasterKeyStore> masterKeyStoreInUse() const { return _store; }
+    QString folder() const { return _folder; }
+
+Q_SIGNALS:
+    // Internal: the master key was obtained or failed to be, for operations that waited for it.
+    void masterKeySettled();
+
+private:
+    QCoro::Task<void> _inOrder();
+    QCoro::Task<QByteArray> _masterKey();
+    QCoro::Task<std::pair<QByteArray, MasterKeyStore>> _obtainMasterKey();
+    // Reads the key file, making it first if there is none.
+    QByteArray _keyFile(const QString& path) const;
+    QString _entryPath(const QString& key) const;
+
+    QString _folder;
+    std::unique_ptr<CredentialStore> _credentials;
+    Timeouts _timeouts;
+    QByteArray _key;
+    std::optional<MasterKeyStore> _store;
+    bool _obtaining = false;
+    int _waiting = 0;
+};
+
+} // namespace keywell

@@ -1,0 +1,316 @@
+#include "fake_credential_store.h"
+#include "keystore_crash_values.h"
+#include "platform/keystore_box.h"
+#include "support/await.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace keywell;
+using keywell::test::await;
+
+namespace {
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void setContent(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+unsigned int modeOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 0777;
+}
+
+QString entryPath(const QString& folder, const QString& key) {
+    return folder + "/" + QString::fromLatin1(key.toUtf8().toHex()) + ".box";
+}
+
+class KeystoreBoxTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString folder = root.filePath("data");
+    std::unique_ptr<KeystoreBox> box = std::make_unique<KeystoreBox>(folder);
+
+    // A new box on the same folder, as the next run of the app would make it.
+    void reopen() { box = std::make_unique<KeystoreBox>(folder); }
+};
+
+} // namespace
+
+TEST_F(KeystoreBoxTest, ValuesRoundTripAcrossRuns) {
+    EXPECT_EQ(await(box->read("vault.v1")), std::nullopt);
+    await(box->write("vault.v1", "[{\"issuer\":\"Ünïcødé ✓ 😀\"}]"));
+    await(box->write("lock.failed", ""));
+    await(box->write("lock.pin", "first"));
+    await(box->write("lock.pin", "second"));
+    reopen();
+    EXPECT_EQ(await(box->read("vault.v1")), "[{\"issuer\":\"Ünïcødé ✓ 😀\"}]");
+    EXPECT_EQ(await(box->read("lock.failed")), "");
+    EXPECT_EQ(await(box->read("lock.pin")), "second");
+    await(box->remove("lock.pin"));
+    await(box->remove("never.written"));
+    EXPECT_EQ(await(box->read("lock.pin")), std::nullopt);
+    EXPECT_EQ(await(box->masterKeyStore()), MasterKeyStore::KeyFile);
+}
+
+TEST_F(KeystoreBoxTest, EachKeyHasItsOwnFileNamedSafelyInsideTheFolder) {
+    const QStringList keys = {"vault.v1", "../escape", "a/b", "/etc/passwd", "ünï"};
+    for (const QString& key : keys)
+        await(box->write(key, "value of " + key));
+    QStringList expected = {"master.key"};
+    for (const QString& key : keys)
+        expected.append(QString::fromLatin1(key.toUtf8().toHex()) + ".box");
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              expected);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"data"});
+    for (const QString& key : keys)
+        EXPECT_EQ(await(box->read(key)), "value of " + key);
+
+    EXPECT_THROW(await(box->write("", "x")), SecureBoxError);
+    EXPECT_THROW(await(box->read(QString(121, u'k'))), SecureBoxError);
+}
+
+TEST_F(KeystoreBoxTest, MasterKeyFileAndFolderAreOwnerOnly) {
+    await(box->write("vault.v1", "[]"));
+    EXPECT_EQ(modeOf(folder + "/master.key"), 0600u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(contentOf(folder + "/master.key").size(), 32);
+}
+
+TEST_F(KeystoreBoxTest, AnUnopenableValueIsAnErrorAndIsLeftAsItIs) {
+    await(box->write("vault.v1", "the accounts"));
+    await(box->write("lock.pin", "the pin"));
+    const QString vault = entryPath(folder, "vault.v1");
+    const QByteArray sealed = contentOf(vault);
+    auto flipped = [&](int at) {
+        QByteArray bytes = sealed;
+        bytes[at] = static_cast<char>(bytes.at(at) ^ 0x01);
+        return bytes;
+    };
+    const std::pair<const char*, QByteArray> damages[] = {
+        {"format mark", flipped(0)},
+        {"nonce", flipped(4)},
+        {"tag", flipped(4 + 12)},
+        {"ciphertext", flipped(4 + 12 + 16)},
+        {"last byte", flipped(static_cast<int>(sealed.size()) - 1)},
+        {"truncated", sealed.chopped(1)},
+        {"header only", sealed.left(4 + 12 + 16)},
+        {"empty", QByteArray()},
+        {"another key's file", contentOf(entryPath(folder, "lock.pin"))},
+    };
+    for (const auto& [what, damaged] : damages) {
+        setContent(vault, damaged);
+        reopen();
+        EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError) << what;
+        EXPECT_EQ(contentOf(vault), damaged) << what;
+        EXPECT_EQ(await(box->read("lock.pin")), "the pin") << what;
+    }
+
+    // Sealed under another master key.
+    setContent(vault, sealed);
+    const QByteArray masterKey = contentOf(folder + "/master.key");
+    setContent(folder + "/master.key", QByteArray(32, 'x'));
+    reopen();
+    EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
+    EXPECT_EQ(contentOf(vault), sealed);
+
+    // A damaged master key file is never replaced by a new key.
+    setContent(folder + "/master.key", masterKey.left(31));
+    reopen();
+    EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
+    EXPECT_THROW(await(box->write("other", "x")), SecureBoxError);
+    EXPECT_EQ(contentOf(folder + "/master.key"), masterKey.left(31));
+}
+
+TEST_F(KeystoreBoxTest, RemoveAllRemovesEveryEntryAndLeftoversButKeepsTheMasterKey) {
+    for (const char* key : {"vault.v1", "lock.pin", "pairings.v1"})
+        await(box->write(key, "secret"));
+    const QString leftover = entryPath(folder, "vault.v1") + ".aB3xYz";
+    setContent(leftover, "interrupted write");
+    setContent(folder + "/notes.txt", "not ours");
+    const QByteArray masterKey = contentOf(folder + "/master.key");
+
+    await(box->removeAll());
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"master.key", "notes.txt"}));
+    EXPECT_EQ(await(box->read("vault.v1")), std::nullopt);
+
+    await(box->write("vault.v1", "[]"));
+    reopen();
+    EXPECT_EQ(await(box->read("vault.v1")), "[]");
+    EXPECT_EQ(contentOf(folder + "/master.key"), masterKey);
+}
+
+TEST_F(KeystoreBoxTest, NoSecretIsStoredInTheClear) {
+    const QString secret = "JBSWY3DPEHPK3PXPKNOWNSECRET";
+    await(box->write("vault.v1", "[{\"id\":\"1\",\"secret\":\"" + secret + "\"}]"));
+    await(box->write("lock.pin", "pbkdf2$60000$c2FsdA==$" + secret));
+    const QByteArray forms[] = {
+        secret.toUtf8(),
+        QByteArray(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2),
+        secret.toUtf8().toBase64(),
+        secret.toUtf8().toHex(),
+    };
+    int files = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray content = contentOf(it.next());
+        ++files;
+        for (const QByteArray& form : forms)
+            EXPECT_FALSE(content.contains(form)) << it.filePath().toStdString();
+    }
+    EXPECT_EQ(files, 3);
+}
+
+TEST_F(KeystoreBoxTest, ForUserFollowsTheEnvironment) {
+    qputenv("KEYWELL_DATA_DIR", folder.toUtf8());
+    qputenv("KEYWELL_MASTER_KEY", "file");
+    const std::unique_ptr<KeystoreBox> userBox = KeystoreBox::forUser();
+    qunsetenv("KEYWELL_DATA_DIR");
+    qunsetenv("KEYWELL_MASTER_KEY");
+    EXPECT_EQ(userBox->folder(), folder);
+    EXPECT_EQ(userBox->masterKeyStoreInUse(), std::nullopt);
+    EXPECT_EQ(await(userBox->masterKeyStore()), MasterKeyStore::KeyFile);
+    EXPECT_EQ(userBox->masterKeyStoreInUse(), MasterKeyStore::KeyFile);
+}
+
+namespace {
+
+using keywell::test::FakeCredentialStore;
+using namespace std::chrono_literals;
+
+class CredentialStoreBoxTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString folder = root.filePath("data");
+    std::shared_ptr<FakeCredentialStore::State> store =
+        std::make_shared<FakeCredentialStore::State>();
+
+    std::unique_ptr<KeystoreBox> makeBox() {
+        return std::make_unique<KeystoreBox>(folder, std::make_unique<FakeCredentialStore>(store),
+                                             KeystoreBoxTimeouts{50ms, 200ms});
+    }
+};
+
+} // namespace
+
+TEST_F(CredentialStoreBoxTest, AnsweringStoreKeepsTheKeyAndLaterRunsUseIt) {
+    auto box = makeBox();
+    await(box->write("vault.v1", "[1]"));
+    EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::CredentialStore);
+    EXPECT_FALSE(QFile::exists(folder + "/master.key"));
+    ASSERT_EQ(store->entries.size(), 1);
+    EXPECT_EQ(contentOf(folder + "/master.keychain"), store->entries.firstKey().toLatin1());
+
+    box = makeBox();
+    store->delay = 100ms; // slower than a first choice may take, within a known store's time
+    EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+    EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+    EXPECT_EQ(store->reads, 1); // once per run
+    EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::CredentialStore);
+}
+
+TEST_F(CredentialStoreBoxTest, SilentStoreOnTheFirstRunMeansAKeyFileForGood) {
+    store->delay = 1s;
+    auto box = makeBox();
+    await(box->write("vault.v1", "[1]"));
+    EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::KeyFile);
+    EXPECT_EQ(modeOf(folder + "/master.key"), 0600u);
+
+    store->delay = 0ms;
+    box = makeBox();
+    EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+    EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::KeyFile);
+    EXPECT_EQ(store->reads, 0);
+}
+
+TEST_F(CredentialStoreBoxTest, FailingKnownStoreFailsTheOperationAndIsAskedAgain) {
+    await(makeBox()->write("vault.v1", "[1]"));
+    store->failing = true;
+    auto box = makeBox();
+    EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
+    EXPECT_THROW(await(box->write("vault.v1", "[2]")), SecureBoxError);
+    EXPECT_FALSE(QFile::exists(folder + "/master.key"));
+    store->failing = false;
+    EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+}
+
+TEST_F(CredentialStoreBoxTest, LostKeyGivesANewKeyAndLeavesOldValuesUnreadableButInPlace) {
+    await(makeBox()->write("vault.v1", "[1]"));
+    await(makeBox()->write("lock.pin", "pin"));
+    const QString oldName = store->entries.firstKey();
+    const QByteArray oldVault = contentOf(entryPath(folder, "vault.v1"));
+    store->entries.clear();
+
+    auto box = makeBox();
+    EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
+    EXPECT_EQ(contentOf(entryPath(folder, "vault.v1")), oldVault);
+    await(box->write("lock.pin", "new pin"));
+    EXPECT_EQ(await(makeBox()->read("lock.pin")), "new pin");
+    ASSERT_EQ(store->entries.size(), 1);
+    EXPECT_NE(store->entries.firstKey(), oldName);
+}
+
+TEST_F(CredentialStoreBoxTest, OperationsWaitingForTheKeyKeepTheirOrder) {
+    await(makeBox()->write("lock.until", "old"));
+    store->delay = 30ms;
+    auto box = makeBox();
+    std::vector<QCoro::Task<void>> tasks;
+    tasks.push_back(box->write("vault.v1", "1"));
+    tasks.push_back(box->write("vault.v1", "2"));
+    tasks.push_back(box->remove("lock.until"));
+    tasks.push_back(box->write("vault.v1", "3"));
+    tasks.push_back(box->removeAll());
+    tasks.push_back(box->write("vault.v1", "4"));
+    for (auto& task : tasks)
+        await(std::move(task));
+    EXPECT_EQ(await(box->read("vault.v1")), "4");
+    EXPECT_EQ(await(box->read("lock.until")), std::nullopt);
+    EXPECT_EQ(store->reads, 1);
+}
+
+TEST(KeystoreBoxCrash, EveryValueIsOneThatWasWrittenAfterKillsAtRandomPoints) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("data");
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    qint64 newest = 0;
+    for (int round = 0; round < 25; ++round) {
+        QProcess writer;
+        writer.start(KEYSTORE_CRASH_WRITER, {folder});
+        ASSERT_TRUE(writer.waitForStarted());
+        ASSERT_TRUE(writer.waitForReadyRead(10000)) << "seed " << seed;
+        QThread::usleep(random.bounded(30000));
+        writer.kill(); // SIGKILL
+        writer.waitForFinished();
+
+        KeystoreBox box(folder);
+        for (int key = 0; key < keywell::test::crashKeyCount; ++key) {
+            std::optional<QString> value;
+            ASSERT_NO_THROW(value = await(box.read(keywell::test::crashKey(key))))
+                << "round " << round << " seed " << seed;
+            ASSERT_TRUE(value.has_value()) << "round " << round << " seed " << seed;
+            const std::optional<qint64> n = keywell::test::crashValueNumber(*value);
+            ASSERT_TRUE(n.has_value()) << "round " << round << " seed " << seed;
+            newest = std::max(newest, *n);
+        }
+    }
+    EXPECT_GT(newest, 0); // the writer got past its first values
+}
