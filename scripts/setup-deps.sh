@@ -11,7 +11,7 @@ packages=(
     gstreamer1.0-plugins-good
     libgtest-dev libgmock-dev googletest libbenchmark-dev g++-mingw-w64-x86-64
     fonts-noto-core xvfb xauth x11-utils imagemagick
-    oathtool argon2 openssl
+    oathtool argon2 openssl chromium
 )
 
 missing=()

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/now_seconds.h"
+#include "store/pairing.h"
+#include "store/sign_in_request.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace keywell {
+
+class Preferences;
+class SecureBox;
+
+// The device's pairings with the sign-in service, the pending sign-ins they bring, the answers to
+// them, and the clock offset every exchange teaches. One shared instance; notifies on change.
+class Approvals final : public QObject, public ClockOffsetSource {
+    Q_OBJECT
+
+public:
+    Approvals(SecureBox& box, Preferences& preferences, QObject* parent = nullptr);
+    ~Approvals() override;
+
+    const QList<Pairing>& pairings() const { return _pairings; }
+    // What the last finished poll collected, in pairing order, then the service's order.
+    const QList<SignInRequest>& requests() const { return _requests; }
+    std::optional<qint64> clockOffset() const override { return _clockOffset; }
+    // "This phone is no longer paired with <username>." after the service stopped knowing the
+    // pairing's device; empty otherwise. The pairing stays stored and polled.
+    QString lostNotice(const Pairing& pairing) const;
+    bool isPolling() const { return !_timer.isNull(); }
+    // Time between polls; 3 seconds unless a test shortens it.
+    void setPollInterval(std::chrono::milliseconds interval) { _pollInterval = interval; }
+
+    // Reads the pairings and the clock offset, then notifies. A stored list that cannot be read
+    // leaves no pairings and stays untouched until the next pairing rewrites it.
+    QCoro::Task<void> load();
+    // Polls at once and then every interval, if paired and not already polling.
+    void start();
+    void stop();
+    // One poll over all pairings.
+    QCoro::Task<void> refresh();
+    // None on success, else the English failure message.
+    QCoro::Task<std::optional<QString>> pair(QString link, QString name);
+    // The English outcome message.
+    QCoro::Task<QString> respond(SignInRequest request, bool approve, std::optional<qint64> pick);
+    // Unpairs at the service (best effort) and removes every pairing with the same device.
+    QCoro::Task<void> forget(Pairing pairing);
+    // Removes every pairing and request on this device.
+    QCoro::Task<void> wipe();
+    // Push hook: pending sign-ins are found by polling alone, so this changes nothing.
+    QCoro::Task<void> setupPush();
+
+signals:
+    void changed();
+
+private:
+    using Json = nlohmann::ordered_json;
+
+    qint64 _ts() const;
+    std::optional<Json> _signed(const Pairing& pairing, const QString& action,
+                                const QStringList& extras) const;
+    QCoro::Task<std::optional<Json>> _post(QString server, QString action, Json body);
+    void _noteClock(const QByteArray& dateHeader);
+    QCoro::Task<bool> _save();
+    // The live requests of one "pending" reply; none when an element is malformed.
+    std::optional<QList<SignInRequest>> _readRequests(const Pairing& pairing,
+                                                      const Json& reply) const;
+
+    SecureBox& _box;
+    Preferences& _preferences;
+    QList<Pairing> _pairings;
+    QList<SignInRequest> _requests;
+    QHash<QString, QString> _answered; // challenge -> outcome, for this run
+    QHash<QString, QString> _lost;     // device -> notice after a 401
+    std::optional<qint64> _clockOffset;
+    QPointer<QTimer> _timer;
+    std::chrono::milliseconds _pollInterval{3000};
+};
+
+} // namespace keywell

@@ -1,0 +1,298 @@
+#include "service/authn_service.h"
+
+#include "crypto/base64.h"
+#include "crypto/ed25519.h"
+#include "crypto/random.h"
+#include "engine/clock.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+
+namespace keywell::service {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Answered and expired sign-ins are kept this long so the demo page can still read the outcome.
+constexpr qint64 kKeepEndedMillis = 60 * 60'000;
+
+ApiReply error(int status, const char* message) {
+    return {status, Json{{"error", message}}};
+}
+
+std::optional<Json> parseObject(const QByteArray& body) {
+    auto json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (!json.is_object())
+        return std::nullopt;
+    return json;
+}
+
+std::optional<QString> stringField(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// Unguessable ids and tokens: 128 bits from the secure source, URL-safe text.
+QString randomId(int bytes = 16) {
+    return QString::fromLatin1(crypto::randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding |
+                                                                   QByteArray::OmitTrailingEquals));
+}
+
+int randomBelow(int bound) {
+    const QByteArray bytes = crypto::randomBytes(4);
+    quint32 value = 0;
+    for (char byte : bytes)
+        value = (value << 8) | static_cast<quint8>(byte);
+    return static_cast<int>(value % static_cast<quint32>(bound));
+}
+
+bool verify(const QString& publicKey, const QString& text, const QString& signature) {
+    const auto key = crypto::base64Decode(publicKey);
+    const auto sig = crypto::base64Decode(signature);
+    return key && sig && crypto::ed25519Verify(*key, text.toUtf8(), *sig);
+}
+
+} // namespace
+
+struct AuthnService::DeviceRequest {
+    Json body;
+    QString device;
+    qint64 ts = 0;
+};
+
+bool isValidUsername(const QString& username) {
+    if (username.isEmpty() || username.size() > 64)
+        return false;
+    return std::none_of(username.begin(), username.end(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+AuthnService::AuthnService(AuthnConfig config) : _config(std::move(config)) {}
+
+qint64 AuthnService::nowMillis() const {
+    return (_config.clock ? *_config.clock : Clock::current()).nowMillis();
+}
+
+bool AuthnService::loadState(QString* error) {
+    if (_config.stateFile.isEmpty())
+        return true;
+    std::optional<AuthnState> loaded = readStateFile(_config.stateFile, error);
+    if (!loaded)
+        return false;
+    _state = std::move(*loaded);
+    return true;
+}
+
+void AuthnService::_persist() {
+    if (!_config.stateFile.isEmpty())
+        writeStateFile(_config.stateFile, _state);
+}
+
+void AuthnService::_prune() {
+    const qint64 now = nowMillis();
+    _state.tokens.removeIf([&](const auto& it) { return it.value().expiresAtMillis <= now; });
+    _state.challenges.removeIf(
+        [&](const auto& it) { return it.value().expiresAtMillis + kKeepEndedMillis <= now; });
+}
+
+bool AuthnService::_verify(const QByteArray& body, const char* action, const QStringList& extraKeys,
+                           DeviceRequest& request, ApiReply& reply) const {
+    const std::optional<Json> object = parseObject(body);
+    if (!object) {
+        reply = error(400, "The request body must be a JSON object.");
+        return false;
+    }
+    request.body = *object;
+    const auto device = stringField(*object, "device");
+    const auto signature = stringField(*object, "sig");
+    const auto ts = object->find("ts");
+    if (!device || !signature || ts == object->end() || !ts->is_number_integer()) {
+        reply = error(400, "The request needs \"device\", \"ts\" and \"sig\".");
+        return false;
+    }
+    const auto record = _state.devices.constFind(*device);
+    if (record == _state.devices.cend()) {
+        reply = error(401, "This device is not paired.");
+        return false;
+    }
+    request.device = *device;
+    request.ts = ts->get<qint64>();
+    QStringList fields{QString::fromLatin1(action), *device};
+    for (const QString& key : extraKeys) {
+        const auto value = stringField(*object, key.toUtf8().constData());
+        if (!value) {
+            reply = error(400, "A field of the request is missing or not text.");
+            return false;
+        }
+        fields.append(*value);
+    }
+    fields.append(QString::number(request.ts));
+    if (!verify(record->publicKey, fields.join(QLatin1Char('|')), *signature)) {
+        reply = error(403, "The request signature does not verify.");
+        return false;
+    }
+    // Not 401: the device is fine, its clock is not. The Date header of this reply corrects it.
+    if (std::abs(request.ts - nowMillis()) > _config.tsWindowMillis) {
+        reply = error(400, "The request time is too far from the service's time.");
+        return false;
+    }
+    return true;
+}
+
+ApiReply AuthnService::pair(const QByteArray& body) {
+    _prune();
+    const std::optional<Json> object = parseObject(body);
+    if (!object)
+        return {400, Json{{"ok", false}, {"error", "The request body must be a JSON object."}}};
+    const auto token = stringField(*object, "token");
+    const auto name = stringField(*object, "name");
+    const auto publicKey = stringField(*object, "public_key");
+    const auto signature = stringField(*object, "sig");
+    if (!token || !name || !publicKey || !signature)
+        return {400, Json{{"ok", false}, {"error", "The pairing request is incomplete."}}};
+    const auto keyBytes = crypto::base64Decode(*publicKey);
+    if (!keyBytes || keyBytes->size() != 32)
+        return {400, Json{{"ok", false}, {"error", "The pairing request has no valid key."}}};
+    // Proof that the device holds the private half of the key it registers.
+    if (!verify(*publicKey, QStringLiteral("pair|") + *token, *signature))
+        return {403,
+                Json{{"ok", false}, {"error", "The pairing request is not signed correctly."}}};
+    const auto issued = _state.tokens.constFind(*token);
+    if (issued == _state.tokens.cend())
+        return {400, Json{{"ok", false},
+                          {"error", "This pairing code has expired or was already used."}}};
+    const QString username = issued->username;
+    _state.tokens.remove(*token); // single use
+    const QString device = randomId();
+    _state.devices.insert(device, DeviceRecord{username, name->left(100), *publicKey, nowMillis()});
+    _persist();
+    return {
+        200,
+        Json{{"ok", true}, {"device", device.toStdString()}, {"username", username.toStdString()}}};
+}
+
+ApiReply AuthnService::pending(const QByteArray& body) {
+    _prune();
+    DeviceRequest request;
+    ApiReply reply;
+    if (!_verify(body, "pending", {}, request, reply))
+        return reply;
+    const QString username = _state.devices.value(request.device).username;
+    const qint64 now = nowMillis();
+    Json requests = Json::array();
+    for (auto it = _state.challenges.cbegin(); it != _state.challenges.cend(); ++it) {
+        const Challenge& challenge = it.value();
+        if (challenge.username != username || challenge.status != QLatin1String("pending") ||
+            challenge.expiresAtMillis <= now)
+            continue;
+        Json choices = Json::array();
+        for (int choice : challenge.choices)
+            choices.push_back(choice);
+        requests.push_back({{"challenge", it.key().toStdString()},
+                            {"agent", challenge.agent.toStdString()},
+                            {"ip", challenge.ip.toStdString()},
+                            {"choices", choices},
+                            {"seconds_left", (challenge.expiresAtMillis - now) / 1000}});
+    }
+    return {200, Json{{"requests", requests}}};
+}
+
+ApiReply AuthnService::respond(const QByteArray& body) {
+    _prune();
+    DeviceRequest request;
+    ApiReply reply;
+    if (!_verify(body, "respond",
+                 {QStringLiteral("challenge"), QStringLiteral("decision"), QStringLiteral("pick")},
+                 request, reply))
+        return reply;
+    const QString id = *stringField(request.body, "challenge");
+    const QString decision = *stringField(request.body, "decision");
+    const QString pick = *stringField(request.body, "pick");
+    if (decision != QLatin1String("approve") && decision != QLatin1String("deny"))
+        return error(400, "\"decision\" must be \"approve\" or \"deny\".");
+    const auto found = _state.challenges.find(id);
+    if (found == _state.challenges.end() ||
+        found->username != _state.devices.value(request.device).username)
+        return error(404, "There is no such sign-in for this account.");
+    if (found->status != QLatin1String("pending") || found->expiresAtMillis <= nowMillis())
+        return error(409, "This sign-in has already ended.");
+    const bool right =
+        decision == QLatin1String("approve") && pick == QString::number(found->number);
+    found->status = right ? QStringLiteral("approved") : QStringLiteral("denied");
+    _persist();
+    return {200, Json{{"status", found->status.toStdString()}}};
+}
+
+ApiReply AuthnService::unpair(const QByteArray& body) {
+    DeviceRequest request;
+    ApiReply reply;
+    if (!_verify(body, "unpair", {}, request, reply))
+        return reply;
+    _state.devices.remove(request.device);
+    _persist();
+    return {200, Json{{"ok", true}}};
+}
+
+ApiReply AuthnService::createPairingToken(const QString& username) {
+    _prune();
+    if (!isValidUsername(username))
+        return error(400, "Give a user name of 1 to 64 characters.");
+    const QString token = randomId(24);
+    _state.tokens.insert(token, {username, nowMillis() + _config.tokenLifetimeMillis});
+    _persist();
+    return {200, Json{{"token", token.toStdString()},
+                      {"expires_in", _config.tokenLifetimeMillis / 1000}}};
+}
+
+ApiReply AuthnService::startSignIn(const QString& username, const QString& agent,
+                                   const QString& ip) {
+    _prune();
+    const bool paired = std::any_of(_state.devices.cbegin(), _state.devices.cend(),
+                                    [&](const DeviceRecord& d) { return d.username == username; });
+    if (!paired)
+        return error(404, "This user has no paired phone.");
+    Challenge challenge;
+    challenge.username = username;
+    challenge.agent = agent.left(200);
+    challenge.ip = ip;
+    // Three different two-digit numbers; the right one is any of them.
+    while (challenge.choices.size() < 3) {
+        const int number = 10 + randomBelow(90);
+        if (!challenge.choices.contains(number))
+            challenge.choices.append(number);
+    }
+    challenge.number = challenge.choices.at(randomBelow(3));
+    challenge.expiresAtMillis = nowMillis() + _config.signInLifetimeMillis;
+    challenge.status = QStringLiteral("pending");
+    const QString id = randomId();
+    _state.challenges.insert(id, challenge);
+    _persist();
+    Json choices = Json::array();
+    for (int choice : challenge.choices)
+        choices.push_back(choice);
+    return {200, Json{{"challenge", id.toStdString()},
+                      {"number", challenge.number},
+                      {"choices", choices},
+                      {"seconds_left", _config.signInLifetimeMillis / 1000}}};
+}
+
+ApiReply AuthnService::signInStatus(const QString& challengeId) {
+    _prune();
+    const auto found = _state.challenges.constFind(challengeId);
+    if (found == _state.challenges.cend())
+        return error(404, "There is no such sign-in.");
+    const qint64 now = nowMillis();
+    QString status = found->status;
+    if (status == QLatin1String("pending") && found->expiresAtMillis <= now)
+        status = QStringLiteral("expired");
+    return {200,
+            Json{{"status", status.toStdString()},
+                 {"number", found->number},
+                 {"seconds_left", std::max<qint64>(0, (found->expiresAtMillis - now) / 1000)}}};
+}
+
+} // namespace keywell::service
