@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -14,12 +17,91 @@ namespace keywell {
 
 Vault::Vault(QObject* parent) : QObject(parent), _box(SecureBox::instance()) {}
 
+namespace {
+
+// A JSON string as nlohmann's dump() writes it with ensure_ascii off: quote, backslash and control
+// characters escaped, everything else (non-ASCII included) as itself.
+void appendJsonString(std::string& out, const QString& text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, qint64 value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
+
+} // namespace
+
 QString Vault::encode(const QList<OtpAccount>& accounts) {
-    auto array = nlohmann::ordered_json::array();
-    for (const OtpAccount& account : accounts)
-        array.push_back(account.toJson());
-    // dump() writes compact JSON, non-ASCII characters as themselves, control characters escaped.
-    return QString::fromStdString(array.dump());
+    // Written directly rather than through a JSON tree: a save of a thousand accounts then takes
+    // a fraction of the time. The text is the compact dump() of the accounts' toJson() objects,
+    // which the tests and the load fuzzer check.
+    std::string out;
+    out.reserve(static_cast<size_t>(accounts.size()) * 200 + 2);
+    out += '[';
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const OtpAccount& account = accounts[i];
+        if (i > 0)
+            out += ',';
+        out += "{\"id\":";
+        appendJsonString(out, account.id);
+        out += ",\"issuer\":";
+        appendJsonString(out, account.issuer);
+        out += ",\"label\":";
+        appendJsonString(out, account.label);
+        out += ",\"secret\":";
+        appendJsonString(out, account.secret);
+        out += ",\"algorithm\":";
+        appendJsonString(out, account.algorithm);
+        out += ",\"digits\":";
+        appendNumber(out, account.digits);
+        out += ",\"period\":";
+        appendNumber(out, account.period);
+        out += ",\"type\":";
+        appendJsonString(out, account.type);
+        out += ",\"counter\":";
+        appendNumber(out, account.counter);
+        out += '}';
+    }
+    out += ']';
+    return QString::fromStdString(out);
 }
 
 QList<OtpAccount> Vault::decode(const QString& text) {

@@ -2,7 +2,9 @@
 #include "crypto/base64.h"
 #include "engine/clock.h"
 #include "store/backup.h"
+#include "store/vault.h"
 #include "support/await.h"
+#include "support/memory_secure_box.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -204,6 +206,22 @@ TEST(BackupContent, RestoreSkipsNonObjectsAndRejectsUnexpectedPlaintext) {
     }
 }
 
+// Sealed outside this code base: key from the argon2 command-line tool (-id -t 1 -k 8 -p 1 -l 32),
+// AES-256-GCM from Python's cryptography package.
+TEST(BackupContent, OpensAFileSealedByOtherTools) {
+    const QString file = QStringLiteral(R"({
+ "format": "olva-authenticator-backup",
+ "kdf": {"name": "argon2id", "m": 8, "t": 1, "p": 1, "salt": "c2FsdHNhbHRzYWx0c2FsdA=="},
+ "nonce": "bm5ubm5ubm5ubm5u",
+ "data": "ZV/S2wFqO6mY8jKYO/Sudz8wHXGslpa3PwgktTXgX+nl1euuAqqJXK3+pUtAk2Zbjm0kbI2EoT9fcvDwQyb8YqMzU/oM+FD44inZ5+bWhwFbTIqgww9u181KcbgwLJklZqb2nCvegsvFqaRZtBcjSjwNIVK4EoaE86TUS9XPbFxH7Ne055t6bsS8X4Z9/5yh4x2NkwCZ5GM2",
+ "mac": "aOnNVmuD5EFVvb39khVlVA=="
+})");
+    const auto accounts = await(Backup::restore(file, QStringLiteral("fuzz password")));
+    ASSERT_EQ(accounts.size(), 1);
+    EXPECT_EQ(accounts[0].issuer, QStringLiteral("Acme"));
+    EXPECT_EQ(accounts[0].secret, QStringLiteral("JBSWY3DPEHPK3PXP"));
+}
+
 TEST(BackupExport, PasswordLengthCountsUtf16Units) {
     try {
         await(Backup::exportBackup(threeAccounts(), QStringLiteral("1234567")));
@@ -225,6 +243,15 @@ TEST_F(BackupTest, TwoExportsOfTheSameAccountsDifferInEveryRandomPart) {
     EXPECT_NE(first["nonce"], second["nonce"]);
     EXPECT_NE(first["data"], second["data"]);
     EXPECT_NE(first["mac"], second["mac"]);
+}
+
+TEST_F(BackupTest, RestoringTheSameFileTwiceAddsNothingTheSecondTime) {
+    SecureBox::setInstance(std::make_unique<test::MemorySecureBox>());
+    Vault vault;
+    const auto restored = await(Backup::restore(*exported, password));
+    EXPECT_EQ(await(vault.addAll(restored)), (std::pair{3, 0}));
+    EXPECT_EQ(await(vault.addAll(restored)), (std::pair{0, 3}));
+    EXPECT_EQ(vault.accounts(), threeAccounts());
 }
 
 } // namespace
