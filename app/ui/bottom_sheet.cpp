@@ -2,10 +2,68 @@
 
 #include "ui/hud_colors.h"
 
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace keywell::ui {
+
+namespace {
+
+// An entry of two lines: the title and, smaller and muted, a subtitle that wraps.
+class TwoLineEntry final : public QAbstractButton {
+public:
+    TwoLineEntry(Icon icon, const QColor& iconColor, const QString& title, const QString& subtitle,
+                 QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(title);
+        setAttribute(Qt::WA_Hover);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 12, 16, 12);
+        layout->setSpacing(16);
+        auto* glyph = new QLabel(this);
+        glyph->setPixmap(iconPixmap(icon, iconColor, 24, devicePixelRatioF()));
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(glyph, 0, Qt::AlignTop);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(3);
+        auto* heading = new QLabel(title, this);
+        heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+        heading->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(heading);
+        if (!subtitle.isEmpty()) {
+            auto* second = new QLabel(subtitle, this);
+            second->setObjectName(QStringLiteral("sheet-subtitle"));
+            second->setWordWrap(true);
+            second->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1;")
+                                      .arg(QColor::fromRgba(hud::muted).name()));
+            second->setAttribute(Qt::WA_TransparentForMouseEvents);
+            lines->addWidget(second);
+        }
+        layout->addLayout(lines, 1);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!underMouse() && !isDown())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hud::withAlpha(hud::accent, isDown() ? 0.18 : 0.10));
+        painter.drawRoundedRect(rect(), 12, 12);
+    }
+};
+
+} // namespace
 
 BottomSheet::BottomSheet(QWidget* anchor) : Overlay(anchor), _entries(new QVBoxLayout) {
     panel()->setObjectName(QStringLiteral("sheet"));
@@ -34,9 +92,21 @@ void BottomSheet::addEntry(Icon icon, const QString& text, const QString& result
     _entries->addWidget(entry);
 }
 
+void BottomSheet::addEntry(Icon icon, const QColor& iconColor, const QString& text,
+                           const QString& subtitle, const QString& result) {
+    auto* entry = new TwoLineEntry(icon, iconColor, text, subtitle, panel());
+    entry->setObjectName(QStringLiteral("sheet-") + result);
+    entry->setCursor(Qt::PointingHandCursor);
+    connect(entry, &QAbstractButton::clicked, this, [this, result] { finish(result); });
+    _entries->addWidget(entry);
+}
+
 QRect BottomSheet::panelGeometry(const QRect& area) const {
     const int width = qMin(560, area.width());
-    const int height = qMin(panel()->sizeHint().height(), area.height());
+    // Entries with wrapping subtitles need more height at narrow widths.
+    const int wanted = panel()->hasHeightForWidth() ? panel()->heightForWidth(width)
+                                                    : panel()->sizeHint().height();
+    const int height = qMin(qMax(wanted, panel()->sizeHint().height()), area.height());
     return QRect(area.center().x() - width / 2, area.bottom() + 1 - height, width, height);
 }
 

@@ -16,6 +16,10 @@ public:
 
     // The entry's stable key is "sheet-" + result.
     void addEntry(Icon icon, const QString& text, const QString& result, bool danger = false);
+    // An entry with a smaller second line under its title (none when empty) and its icon in a
+    // colour of its own.
+    void addEntry(Icon icon, const QColor& iconColor, const QString& text, const QString& subtitle,
+                  const QString& result);
 
 protected:
     QRect panelGeometry(const QRect& area) const override;

@@ -45,6 +45,11 @@ QLineEdit* Dialog::addField(const QString& label, const QString& value, const QS
     return field;
 }
 
+void Dialog::addWidget(QWidget* widget) {
+    widget->setParent(panel());
+    _fields->addWidget(widget);
+}
+
 QPushButton* Dialog::addButton(const QString& text, const QString& result, ButtonStyle style) {
     auto* button = new QPushButton(text, panel());
     button->setObjectName(QStringLiteral("dialog-") +

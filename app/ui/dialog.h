@@ -19,6 +19,8 @@ public:
     Dialog(QWidget* anchor, const QString& title, const QString& text = QString());
 
     QLineEdit* addField(const QString& label, const QString& value, const QString& objectName);
+    // Any other content, below the fields.
+    void addWidget(QWidget* widget);
     // The button's stable key is "dialog-" + result ("dialog-cancel" for the empty result).
     QPushButton* addButton(const QString& text, const QString& result, ButtonStyle style);
 

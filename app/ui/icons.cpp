@@ -40,6 +40,32 @@ const char* svgBody(Icon icon) {
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.8"/><path d="M12 7.5V12l3 2" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
     case Icon::QrScanner:
         return R"(<path d="M3 8V4.5A1.5 1.5 0 0 1 4.5 3H8M16 3h3.5A1.5 1.5 0 0 1 21 4.5V8M21 16v3.5a1.5 1.5 0 0 1-1.5 1.5H16M8 21H4.5A1.5 1.5 0 0 1 3 19.5V16" fill="none" stroke="C" stroke-width="1.6" stroke-linecap="round"/><rect x="7" y="7" width="4" height="4" fill="none" stroke="C" stroke-width="1.4"/><rect x="13" y="7" width="4" height="4" fill="none" stroke="C" stroke-width="1.4"/><rect x="7" y="13" width="4" height="4" fill="none" stroke="C" stroke-width="1.4"/><path d="M13 13h1.5v1.5H13zM15.5 15.5H17V17h-1.5z" fill="C"/>)";
+    case Icon::Back:
+        return R"(<path d="M20 12H5M11 5l-7 7 7 7" fill="none" stroke="C" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    case Icon::Keyboard:
+        return R"(<rect x="2.5" y="6" width="19" height="12" rx="2" fill="none" stroke="C" stroke-width="1.8"/><path d="M6 9.5h1M9.5 9.5h1M13 9.5h1M16.5 9.5h1M6 12.5h1M9.5 12.5h1M13 12.5h1M16.5 12.5h1M8 15.5h8" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)";
+    case Icon::SwapArrows:
+        return R"(<path d="M4 8h14M14 4l4 4-4 4M20 16H6M10 12l-4 4 4 4" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"/>)";
+    case Icon::PhoneLock:
+        return R"(<rect x="6" y="2.5" width="12" height="19" rx="2.2" fill="none" stroke="C" stroke-width="1.8"/><rect x="9" y="11" width="6" height="5" rx="1" fill="C"/><path d="M10.2 11V9.6a1.8 1.8 0 0 1 3.6 0V11" fill="none" stroke="C" stroke-width="1.4"/><path d="M10.5 19h3" stroke="C" stroke-width="1.4" stroke-linecap="round"/>)";
+    case Icon::Fingerprint:
+        return R"(<path d="M6.5 17.5c1.2-1.7 1.5-3.6 1.5-5.5a4 4 0 0 1 8 0c0 1.3-.1 2.7-.5 4M12 12c0 3-.7 5.6-2.4 8M5 10a7 7 0 0 1 13.5-2.5M19 11.5c.1 1.7 0 3.2-.4 4.7M14.5 14.5c-.3 2.2-1 4-2 5.6" fill="none" stroke="C" stroke-width="1.7" stroke-linecap="round"/>)";
+    case Icon::Backspace:
+        return R"(<path d="M9 5h10.5A1.5 1.5 0 0 1 21 6.5v11a1.5 1.5 0 0 1-1.5 1.5H9l-6-7Z" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/><path d="M11.5 9.5l5 5M16.5 9.5l-5 5" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
+    case Icon::Upload:
+        return R"(<path d="M12 16V4M7 9l5-5 5 5" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"/><path d="M4.5 15v3.5A1.5 1.5 0 0 0 6 20h12a1.5 1.5 0 0 0 1.5-1.5V15" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)";
+    case Icon::Restore:
+        return R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"/><path d="M4 3.5V8h4.5" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"/><path d="M12 8v4.2l2.8 1.8" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
+    case Icon::Privacy:
+        return R"(<path d="M12 2.5 19.5 5.5V11c0 4.6-3.1 8.6-7.5 10.1C7.6 19.6 4.5 15.6 4.5 11V5.5Z" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/><rect x="9" y="10.5" width="6" height="5" rx="1" fill="C"/><path d="M10.2 10.5V9a1.8 1.8 0 0 1 3.6 0v1.5" fill="none" stroke="C" stroke-width="1.4"/>)";
+    case Icon::Image:
+        return R"(<rect x="3" y="4.5" width="18" height="15" rx="2" fill="none" stroke="C" stroke-width="1.8"/><circle cx="8.5" cy="9.5" r="1.7" fill="C"/><path d="M3.5 17l5-5 4 4 3-3 5 5" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/>)";
+    case Icon::Monitor:
+        return R"(<rect x="2.5" y="4" width="19" height="12.5" rx="1.8" fill="none" stroke="C" stroke-width="1.8"/><path d="M8.5 20.5h7M12 16.5v4" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
+    case Icon::Paste:
+        return R"(<rect x="5" y="4.5" width="14" height="16.5" rx="2" fill="none" stroke="C" stroke-width="1.8"/><rect x="9" y="2.5" width="6" height="4" rx="1" fill="none" stroke="C" stroke-width="1.6"/><path d="M8.5 11h7M8.5 14.5h7M8.5 18h4" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)";
+    case Icon::Key:
+        return R"(<circle cx="8" cy="12" r="4" fill="none" stroke="C" stroke-width="1.8"/><path d="M12 12h9M18 12v3M15.5 12v2.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
     }
     return "";
 }

@@ -21,6 +21,19 @@ enum class Icon {
     Bin,
     Clock,
     QrScanner,
+    Back,
+    Keyboard,
+    SwapArrows,
+    PhoneLock,
+    Fingerprint,
+    Backspace,
+    Upload,
+    Restore,
+    Privacy,
+    Image,
+    Monitor,
+    Paste,
+    Key,
 };
 
 // The icon drawn in one colour at a logical size, for the device pixel ratio of the screen.

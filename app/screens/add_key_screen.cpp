@@ -1,0 +1,203 @@
+#include "screens/add_key_screen.h"
+
+#include "engine/base32.h"
+#include "engine/new_id.h"
+#include "engine/otp_account.h"
+#include "i18n/i18n.h"
+#include "store/vault.h"
+#include "ui/hud_colors.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace keywell {
+
+namespace {
+
+QLineEdit* field(const QString& label, const QString& hint, const QString& name, QWidget* parent,
+                 QVBoxLayout* layout) {
+    auto* caption = new QLabel(label, parent);
+    caption->setProperty("role", QStringLiteral("field-label"));
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(hint);
+    caption->setBuddy(edit);
+    layout->addWidget(caption);
+    layout->addWidget(edit);
+    layout->addSpacing(4);
+    return edit;
+}
+
+// A chooser of (shown text, stored value) pairs; the first pair is the start value.
+QComboBox* chooser(const QString& name, const QList<std::pair<QString, QVariant>>& choices,
+                   QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    for (const auto& [text, value] : choices)
+        box->addItem(text, value);
+    box->setCurrentIndex(0);
+    return box;
+}
+
+// The stored value of a chooser; its start value when it reports none.
+QVariant chosen(const QComboBox* box) {
+    const QVariant value = box->currentData();
+    return value.isValid() ? value : box->itemData(0);
+}
+
+} // namespace
+
+AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
+    : ui::Page(anchor, t(QStringLiteral("Enter a setup key"))), _services(services) {
+    setObjectName(QStringLiteral("add-key-screen"));
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("add-key-form"));
+    content->setMaximumWidth(560);
+    auto* form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(6);
+
+    _issuer = field(t(QStringLiteral("Website or app")), QStringLiteral("Gmail"),
+                    QStringLiteral("add-issuer"), content, form);
+    _label = field(t(QStringLiteral("Account")), QStringLiteral("you@example.com"),
+                   QStringLiteral("add-label"), content, form);
+    _key = field(t(QStringLiteral("Setup key")), QStringLiteral("JBSW Y3DP EHPK 3PXP"),
+                 QStringLiteral("add-key"), content, form);
+    // A key is not a word: no completion, no prediction, no spell checking.
+    _key->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
+                              Qt::ImhSensitiveData);
+
+    auto* advanced = new QToolButton(content);
+    advanced->setObjectName(QStringLiteral("add-advanced"));
+    advanced->setText(t(QStringLiteral("Advanced")));
+    advanced->setCheckable(true);
+    advanced->setChecked(false);
+    advanced->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    advanced->setArrowType(Qt::RightArrow);
+    advanced->setCursor(Qt::PointingHandCursor);
+    advanced->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; "
+                                           "color: %1; font-weight: 700; padding: 8px 0; }")
+                                .arg(QColor::fromRgba(hud::accent).name()));
+    form->addWidget(advanced, 0, Qt::AlignLeft);
+
+    auto* choosers = new QWidget(content);
+    choosers->setObjectName(QStringLiteral("add-advanced-section"));
+    auto* grid = new QFormLayout(choosers);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _type = chooser(QStringLiteral("add-type"),
+                    {{t(QStringLiteral("Time-based")), QStringLiteral("totp")},
+                     {t(QStringLiteral("Counter-based")), QStringLiteral("hotp")}},
+                    choosers);
+    _algorithm = chooser(QStringLiteral("add-algorithm"),
+                         {{QStringLiteral("SHA-1"), QStringLiteral("SHA1")},
+                          {QStringLiteral("SHA-256"), QStringLiteral("SHA256")},
+                          {QStringLiteral("SHA-512"), QStringLiteral("SHA512")}},
+                         choosers);
+    _digits = chooser(QStringLiteral("add-digits"),
+                      {{QStringLiteral("6"), 6}, {QStringLiteral("8"), 8}}, choosers);
+    _period = chooser(QStringLiteral("add-period"),
+                      {{QStringLiteral("30"), 30}, {QStringLiteral("60"), 60}}, choosers);
+    grid->addRow(t(QStringLiteral("Type")), _type);
+    grid->addRow(t(QStringLiteral("Algorithm")), _algorithm);
+    grid->addRow(t(QStringLiteral("Digits")), _digits);
+    grid->addRow(t(QStringLiteral("Every (seconds)")), _period);
+    choosers->setVisible(false);
+    form->addWidget(choosers);
+    connect(advanced, &QToolButton::toggled, this, [advanced, choosers](bool open) {
+        advanced->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        choosers->setVisible(open);
+    });
+
+    _error = new QLabel(content);
+    _error->setObjectName(QStringLiteral("add-error"));
+    _error->setWordWrap(true);
+    _error->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
+                              .arg(QColor::fromRgba(hud::warningRed).name()));
+    _error->setVisible(false);
+    form->addSpacing(6);
+    form->addWidget(_error);
+
+    _saveButton = new QPushButton(t(QStringLiteral("Add account")), content);
+    _saveButton->setObjectName(QStringLiteral("add-save"));
+    _saveButton->setProperty("variant", QStringLiteral("filled"));
+    _saveButton->setCursor(Qt::PointingHandCursor);
+    connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
+    form->addSpacing(6);
+    form->addWidget(_saveButton);
+    form->addStretch(1);
+
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
+    _issuer->setFocus();
+}
+
+QString AddKeyScreen::errorText() const {
+    return _error->isVisible() ? _error->text() : QString();
+}
+
+void AddKeyScreen::_setError(const QString& message) {
+    _error->setText(message);
+    _error->setVisible(!message.isEmpty());
+}
+
+QCoro::Task<void> AddKeyScreen::_save() {
+    // One save at a time: a second press while the vault writes would add the account twice
+    // over (the second one then reported as already here).
+    if (_saving)
+        co_return;
+    const QString secret = normalizeSecret(_key->text());
+    if (!validSecret(secret)) {
+        _setError(t(QStringLiteral("That key is not valid — check it and try again.")));
+        co_return;
+    }
+    const QString issuer = _issuer->text().trimmed();
+    const QString label = _label->text().trimmed();
+    if (issuer.isEmpty() && label.isEmpty()) {
+        _setError(t(QStringLiteral("Give the account a name.")));
+        co_return;
+    }
+    OtpAccount account;
+    account.id = newId();
+    account.issuer = issuer;
+    account.label = label;
+    account.secret = secret;
+    account.algorithm = chosen(_algorithm).toString();
+    account.digits = chosen(_digits).toInt();
+    account.period = chosen(_period).toInt();
+    account.type = chosen(_type).toString();
+    account.counter = 0;
+
+    QPointer<AddKeyScreen> self(this);
+    _saving = true;
+    bool added = false;
+    try {
+        auto adding = _services.vault->add(account);
+        added = co_await adding;
+    } catch (const std::exception&) {
+        if (self) {
+            self->_saving = false;
+            self->_setError(t(QStringLiteral("The account could not be saved. Try again.")));
+        }
+        co_return;
+    }
+    if (!self || self->isClosed())
+        co_return;
+    _saving = false;
+    if (added)
+        close();
+    else
+        _setError(t(QStringLiteral("This account is already here.")));
+}
+
+} // namespace keywell

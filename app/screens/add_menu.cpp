@@ -1,0 +1,62 @@
+#include "screens/add_menu.h"
+
+#include "i18n/i18n.h"
+#include "screens/add_key_screen.h"
+#include "screens/handle_code.h"
+#include "screens/scan_screen.h"
+#include "ui/bottom_sheet.h"
+#include "ui/hud_colors.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace keywell {
+
+QCoro::Task<void> showAddMenu(QWidget* context, Services services) {
+    const QPointer<QWidget> shown(context);
+    auto* sheet = new ui::BottomSheet(context);
+    sheet->setObjectName(QStringLiteral("add-menu"));
+    const QColor text = QColor::fromRgba(hud::text);
+    sheet->addEntry(ui::Icon::QrScanner, text, t(QStringLiteral("Scan a QR code")),
+                    t(QStringLiteral("The code a website shows when you turn on 2-step sign-in")),
+                    QStringLiteral("scan"));
+    sheet->addEntry(ui::Icon::Keyboard, text, t(QStringLiteral("Enter a setup key")), QString(),
+                    QStringLiteral("key"));
+    sheet->addEntry(ui::Icon::SwapArrows, text,
+                    t(QStringLiteral("Import from Google Authenticator")),
+                    t(QStringLiteral("In Google Authenticator: ⋮ → Transfer accounts → Export, "
+                                     "then scan that QR here")),
+                    QStringLiteral("scan"));
+    sheet->addEntry(ui::Icon::PhoneLock, QColor::fromRgba(hud::secondary),
+                    t(QStringLiteral("Pair for one-tap sign-in")),
+                    t(QStringLiteral("Scan the QR on your TAVERO security page")),
+                    QStringLiteral("scan"));
+    // Three entries share the result word "scan"; their keys tell them apart.
+    const QList<QWidget*> entries = sheet->panel()->findChildren<QWidget*>(
+        QStringLiteral("sheet-scan"), Qt::FindDirectChildrenOnly);
+    const char* const names[] = {"add-scan", "add-import", "add-pair"};
+    for (int i = 0; i < entries.size() && i < 3; ++i)
+        entries[i]->setObjectName(QString::fromLatin1(names[i]));
+
+    auto choosing = sheet->exec();
+    const QString choice = co_await choosing;
+    if (!shown)
+        co_return;
+    if (choice == QLatin1String("scan")) {
+        auto* scanner = new ScanScreen(shown);
+        auto scanning = scanner->exec();
+        const QStringList texts = co_await scanning;
+        for (const QString& text : texts) {
+            if (!shown)
+                co_return;
+            auto handling = handleCode(shown, services, text);
+            co_await handling;
+        }
+    } else if (choice == QLatin1String("key")) {
+        auto* form = new AddKeyScreen(shown, services);
+        auto filling = form->exec();
+        co_await filling;
+    }
+}
+
+} // namespace keywell

@@ -1,0 +1,91 @@
+#include "screens/file_picker.h"
+
+#include "ui/completion.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace keywell {
+
+namespace {
+
+std::unique_ptr<FilePicker>& shared() {
+    static std::unique_ptr<FilePicker> picker;
+    return picker;
+}
+
+// Shows the dialog and completes with the chosen file, or none.
+QCoro::Task<std::optional<QString>> ask(QFileDialog* dialog) {
+    ui::Completion<std::optional<QString>> chosen;
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) mutable {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            chosen.complete(files.first());
+        else
+            chosen.complete(std::nullopt);
+        dialog->deleteLater();
+    });
+    QObject::connect(dialog, &QObject::destroyed,
+                     [chosen]() mutable { chosen.complete(std::nullopt); });
+    dialog->open();
+    co_return co_await chosen;
+}
+
+QString startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+} // namespace
+
+FilePicker& FilePicker::instance() {
+    if (!shared())
+        shared() = std::make_unique<DialogFilePicker>();
+    return *shared();
+}
+
+void FilePicker::setInstance(std::unique_ptr<FilePicker> picker) {
+    shared() = std::move(picker);
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QCoro::Task<FilePicker::SaveOutcome>
+DialogFilePicker::save(QWidget* context, QString title, QString suggestedName, QByteArray bytes) {
+    auto* dialog = new QFileDialog(context != nullptr ? context->window() : nullptr, title,
+                                   QDir(startFolder()).filePath(suggestedName));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto asking = ask(dialog);
+    const std::optional<QString> path = co_await asking;
+    if (!path)
+        co_return SaveOutcome::Cancelled;
+    co_return writeFileAtomically(*path, bytes) ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+QCoro::Task<std::optional<QString>> DialogFilePicker::open(QWidget* context, QString title,
+                                                           QStringList patterns) {
+    auto* dialog =
+        new QFileDialog(context != nullptr ? context->window() : nullptr, title, startFolder());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (!patterns.isEmpty())
+        dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+    dialog->setWindowModality(Qt::WindowModal);
+    auto asking = ask(dialog);
+    co_return co_await asking;
+}
+
+} // namespace keywell

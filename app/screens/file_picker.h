@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace keywell {
+
+// The save and open dialogs, behind an interface so tests can answer them. The shared picker
+// shows the system's file dialogs.
+class FilePicker {
+public:
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+
+    virtual ~FilePicker() = default;
+
+    // Asks where to save, with `suggestedName` proposed, and writes `bytes` there.
+    virtual QCoro::Task<SaveOutcome> save(QWidget* context, QString title, QString suggestedName,
+                                          QByteArray bytes) = 0;
+    // Asks for one existing file (of the name patterns, any file when empty); none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> open(QWidget* context, QString title,
+                                                     QStringList patterns) = 0;
+
+    static FilePicker& instance();
+    // Replaces the shared picker (tests); nullptr restores the system dialogs.
+    static void setInstance(std::unique_ptr<FilePicker> picker);
+};
+
+// The system's dialogs (QFileDialog), shown window-modal and awaited without a nested event loop.
+class DialogFilePicker final : public FilePicker {
+public:
+    QCoro::Task<SaveOutcome> save(QWidget* context, QString title, QString suggestedName,
+                                  QByteArray bytes) override;
+    QCoro::Task<std::optional<QString>> open(QWidget* context, QString title,
+                                             QStringList patterns) override;
+};
+
+// Writes the whole of `bytes` to `path` or nothing (temporary file, then rename).
+bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace keywell

@@ -1,0 +1,162 @@
+#include "screens/lock_screen.h"
+
+#include "i18n/i18n.h"
+#include "screens/pin_pad.h"
+#include "store/app_lock.h"
+#include "store/approvals.h"
+#include "store/vault.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/overlay.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace keywell {
+
+LockScreen::LockScreen(Services services, QWidget* parent)
+    : QWidget(parent), _services(services), _hint(new QLabel(this)), _message(new QLabel(this)),
+      _warning(new QLabel(this)), _pad(new PinPad(this)), _dim(new QGraphicsOpacityEffect(_pad)) {
+    setObjectName(QStringLiteral("lock-screen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setSpacing(10);
+
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(
+        ui::iconPixmap(ui::Icon::Lock, QColor::fromRgba(hud::accent), 56, devicePixelRatioF()));
+    auto* title = new QLabel(t(QStringLiteral("TAVERO Authenticator")), this);
+    title->setObjectName(QStringLiteral("placeholder-title"));
+    _hint->setObjectName(QStringLiteral("lock-hint"));
+    _hint->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    _message->setObjectName(QStringLiteral("lock-message"));
+    _message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
+                                .arg(QColor::fromRgba(hud::warningRed).name()));
+    _message->setWordWrap(true);
+    _message->setAlignment(Qt::AlignCenter);
+    _message->setMaximumWidth(380);
+    _warning->setObjectName(QStringLiteral("lock-warning"));
+    _warning->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(QColor::fromRgba(hud::amber).name()));
+    for (QLabel* label : {symbol, title, _hint, _message, _warning})
+        layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addSpacing(14);
+    layout->addWidget(_pad, 0, Qt::AlignHCenter);
+
+    _dim->setOpacity(1.0);
+    _pad->setGraphicsEffect(_dim);
+    _pad->setOnChanged([this](const QString& entry) { _typed(entry); });
+
+    connect(_services.lock, &AppLock::changed, this, &LockScreen::_refresh);
+    _timer.setInterval(1000);
+    connect(&_timer, &QTimer::timeout, this, &LockScreen::_tick);
+    _timer.start();
+    _setMessage(QString());
+    _refresh();
+    // After the first frame, so the screen is there behind the verifier's prompt.
+    QTimer::singleShot(0, this, [this] { _bio(); });
+}
+
+void LockScreen::_refresh() {
+    AppLock* lock = _services.lock;
+    const int blocked = lock->secondsBlocked();
+    _wasBlocked = blocked > 0;
+    _hint->setText(blocked > 0
+                       ? t(QStringLiteral("Too many wrong PINs. Try again in")) + QLatin1Char(' ') +
+                             QString::number(blocked) + QStringLiteral(" s")
+                       : t(QStringLiteral("Enter your PIN")));
+    const bool warn = lock->eraseAfter10() && lock->failedCount() >= 5;
+    _warning->setVisible(warn);
+    if (warn)
+        _warning->setText(t(QStringLiteral("Wrong PINs")) + QStringLiteral(": ") +
+                          QString::number(lock->failedCount()) + QStringLiteral("/10 — ") +
+                          t(QStringLiteral("everything is erased at 10")));
+    if (lock->biometric())
+        _pad->setOnBiometric([this] { _bio(); });
+    else
+        _pad->setOnBiometric({});
+    _pad->setValue(_entry);
+    // During a back-off the keypad is dimmed and takes no input.
+    _dim->setOpacity(blocked > 0 ? 0.35 : 1.0);
+    _pad->setEnabled(blocked == 0);
+}
+
+void LockScreen::_tick() {
+    // While a back-off runs, and once more on the tick at which it has ended.
+    if (_wasBlocked || _services.lock->secondsBlocked() > 0)
+        _refresh();
+}
+
+void LockScreen::_setMessage(const QString& message) {
+    _message->setText(message);
+    _message->setVisible(!message.isEmpty());
+}
+
+void LockScreen::_typed(const QString& entry) {
+    _entry = entry;
+    _pad->setValue(_entry);
+    if (_entry.size() == _pad->length())
+        _try(_entry);
+}
+
+QCoro::Task<void> LockScreen::_try(QString pin) {
+    QPointer<LockScreen> self(this);
+    const Services services = _services;
+    auto trying = services.lock->tryPin(pin, [services]() -> QCoro::Task<void> {
+        auto wipingVault = services.vault->wipe();
+        co_await wipingVault;
+        auto wipingApprovals = services.approvals->wipe();
+        co_await wipingApprovals;
+    });
+    // The root replaces this screen as soon as an erase has cleared the lock; the message then
+    // goes on the root, so the user learns why the PIN setup is back.
+    const QPointer<QWidget> root(ui::overlayHost(this));
+    PinResult result;
+    try {
+        result = co_await trying;
+    } catch (const std::exception&) {
+        if (self) {
+            self->_entry.clear();
+            self->_setMessage(t(QStringLiteral("The PIN could not be checked. Try again.")));
+            self->_refresh();
+        }
+        co_return;
+    }
+    if (!self) {
+        if (result == PinResult::wiped && root)
+            ui::MessageBar::show(
+                root,
+                t(QStringLiteral("Too many wrong PINs — everything on this phone was erased.")),
+                8000);
+        co_return;
+    }
+    _entry.clear();
+    switch (result) {
+    case PinResult::ok:
+    case PinResult::blocked:
+        _setMessage(QString());
+        break;
+    case PinResult::wrong:
+        _setMessage(t(QStringLiteral("Wrong PIN.")));
+        break;
+    case PinResult::wiped:
+        _setMessage(
+            t(QStringLiteral("Too many wrong PINs — everything on this phone was erased.")));
+        break;
+    }
+    _refresh();
+}
+
+QCoro::Task<void> LockScreen::_bio() {
+    if (!_services.lock->biometric())
+        co_return;
+    // A refusal shows nothing: the PIN stays available.
+    auto asking =
+        _services.lock->unlockWithBiometric(t(QStringLiteral("Unlock TAVERO Authenticator")));
+    co_await asking;
+}
+
+} // namespace keywell

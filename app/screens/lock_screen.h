@@ -1,0 +1,46 @@
+#pragma once
+
+#include "screens/services.h"
+
+#include <QCoroTask>
+#include <QTimer>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+
+namespace keywell {
+
+class PinPad;
+
+// The screen of a locked app: the hint with the back-off countdown, the message, the warning
+// line from the fifth wrong PIN when erase is on, and the keypad (dimmed and deaf during a
+// back-off). The sixth digit tries the PIN; the root replaces the screen when the lock opens or
+// everything was erased.
+class LockScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LockScreen(Services services, QWidget* parent = nullptr);
+
+    PinPad* pad() const { return _pad; }
+
+private:
+    void _refresh();
+    void _tick();
+    void _typed(const QString& entry);
+    QCoro::Task<void> _try(QString pin);
+    QCoro::Task<void> _bio();
+    void _setMessage(const QString& message);
+
+    Services _services;
+    QString _entry;
+    QTimer _timer;
+    bool _wasBlocked = false;
+    QLabel* _hint;
+    QLabel* _message;
+    QLabel* _warning;
+    PinPad* _pad;
+    QGraphicsOpacityEffect* _dim;
+};
+
+} // namespace keywell

@@ -1,0 +1,156 @@
+#include "screens/pin_pad.h"
+
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+
+#include <QGridLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace keywell {
+
+namespace {
+
+constexpr int keySize = 68;
+
+// The entry dots: filled for each digit entered, outlined for the rest.
+class PinDots final : public QWidget {
+public:
+    PinDots(const PinPad* pad, QWidget* parent) : QWidget(parent), _pad(pad) {
+        setObjectName(QStringLiteral("pin-dots"));
+        setFixedHeight(28);
+    }
+    QSize sizeHint() const override { return {_pad->length() * 30, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int count = _pad->length();
+        const int step = 30;
+        const int left = (width() - count * step) / 2;
+        const QColor accent = QColor::fromRgba(hud::accent);
+        for (int i = 0; i < count; ++i) {
+            const QRectF dot(left + i * step + 8, height() / 2.0 - 7, 14, 14);
+            if (i < _pad->value().size()) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(accent);
+            } else {
+                painter.setPen(QPen(QColor::fromRgba(hud::muted), 1.6));
+                painter.setBrush(Qt::NoBrush);
+            }
+            painter.drawEllipse(dot);
+        }
+    }
+
+private:
+    const PinPad* _pad;
+};
+
+QPushButton* makeKey(const QString& name, QWidget* parent) {
+    auto* key = new QPushButton(parent);
+    key->setObjectName(QStringLiteral("pin-") + name);
+    key->setProperty("variant", QStringLiteral("pin-key"));
+    key->setFixedSize(keySize, keySize);
+    key->setFocusPolicy(Qt::NoFocus);
+    key->setCursor(Qt::PointingHandCursor);
+    return key;
+}
+
+} // namespace
+
+PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
+    setObjectName(QStringLiteral("pin-pad"));
+    const QColor text = QColor::fromRgba(hud::text);
+    setStyleSheet(
+        QStringLiteral("QPushButton[variant=\"pin-key\"] { background: %1; color: %2; border: 1px "
+                       "solid %3; border-radius: %4px; font-size: 24px; font-weight: 600; padding: "
+                       "0; }"
+                       "QPushButton[variant=\"pin-key\"]:hover { border-color: %5; }"
+                       "QPushButton[variant=\"pin-key\"]:pressed { background: %6; }"
+                       "QPushButton[variant=\"pin-key\"]:disabled { color: %7; }"
+                       "QPushButton#pin-bio:disabled, QPushButton#pin-del { background: "
+                       "transparent; border: none; }")
+            .arg(QColor::fromRgba(hud::surface).name(), text.name(),
+                 QColor::fromRgba(hud::outline).name())
+            .arg(keySize / 2)
+            .arg(QColor::fromRgba(hud::accent).name(), QColor::fromRgba(hud::surfaceHighest).name(),
+                 QColor::fromRgba(hud::muted).name()));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(22);
+    _dots = new PinDots(this, this);
+    layout->addWidget(_dots, 0, Qt::AlignHCenter);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(22);
+    grid->setVerticalSpacing(14);
+    for (int digit = 0; digit <= 9; ++digit) {
+        QPushButton* key = makeKey(QString::number(digit), this);
+        key->setText(QString::number(digit));
+        connect(key, &QPushButton::clicked, this, [this, digit] {
+            if (_value.size() < _length)
+                _press(_value + QString::number(digit));
+        });
+        _digits.append(key);
+        if (digit == 0)
+            grid->addWidget(key, 3, 1);
+        else
+            grid->addWidget(key, (digit - 1) / 3, (digit - 1) % 3);
+    }
+    _bio = makeKey(QStringLiteral("bio"), this);
+    connect(_bio, &QPushButton::clicked, this, [this] {
+        if (_onBiometric)
+            _onBiometric();
+    });
+    grid->addWidget(_bio, 3, 0);
+    _delete = makeKey(QStringLiteral("del"), this);
+    _delete->setIcon(ui::hudIcon(ui::Icon::Backspace, text, 26));
+    _delete->setIconSize(QSize(26, 26));
+    _delete->setAccessibleName(QStringLiteral("Delete"));
+    connect(_delete, &QPushButton::clicked, this, [this] {
+        if (!_value.isEmpty())
+            _press(_value.chopped(1));
+    });
+    grid->addWidget(_delete, 3, 2);
+    layout->addLayout(grid);
+    layout->setAlignment(grid, Qt::AlignHCenter);
+    setOnBiometric({});
+}
+
+void PinPad::setValue(const QString& value) {
+    _value = value;
+    _update();
+}
+
+void PinPad::setOnBiometric(Biometric onBiometric) {
+    _onBiometric = std::move(onBiometric);
+    if (_onBiometric) {
+        _bio->setIcon(ui::hudIcon(ui::Icon::Fingerprint, QColor::fromRgba(hud::accent), 30));
+        _bio->setIconSize(QSize(30, 30));
+        _bio->setAccessibleName(QStringLiteral("Fingerprint"));
+    } else {
+        _bio->setIcon(QIcon());
+        _bio->setAccessibleName(QString());
+    }
+    _update();
+}
+
+void PinPad::_press(const QString& next) {
+    if (_onChanged)
+        _onChanged(next);
+}
+
+void PinPad::_update() {
+    const bool room = _value.size() < _length;
+    for (QPushButton* key : std::as_const(_digits))
+        key->setEnabled(room);
+    _delete->setEnabled(!_value.isEmpty());
+    _bio->setEnabled(static_cast<bool>(_onBiometric));
+    _bio->setCursor(_onBiometric ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    _dots->update();
+}
+
+} // namespace keywell

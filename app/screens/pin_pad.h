@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+
+namespace keywell {
+
+// The six-digit keypad with its row of entry dots. It holds no entry of its own: the owner gives
+// the value and hears every key press through onChanged, which carries the new entry text.
+// Keys "pin-0" .. "pin-9", "pin-del" and "pin-bio"; without a biometric handler the biometric
+// key is an empty, disabled space, so "0" stays in the middle column. No hardware keyboard.
+class PinPad final : public QWidget {
+    Q_OBJECT
+public:
+    using Changed = std::function<void(const QString&)>;
+    using Biometric = std::function<void()>;
+
+    explicit PinPad(QWidget* parent = nullptr, int length = 6);
+
+    void setValue(const QString& value);
+    QString value() const { return _value; }
+    int length() const { return _length; }
+    void setOnChanged(Changed onChanged) { _onChanged = std::move(onChanged); }
+    // An empty handler takes the biometric key away.
+    void setOnBiometric(Biometric onBiometric);
+
+private:
+    void _press(const QString& next);
+    void _update();
+
+    int _length;
+    QString _value;
+    Changed _onChanged;
+    Biometric _onBiometric;
+    QWidget* _dots;
+    QList<QPushButton*> _digits;
+    QPushButton* _delete;
+    QPushButton* _bio;
+};
+
+} // namespace keywell

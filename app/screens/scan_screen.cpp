@@ -1,0 +1,155 @@
+#include "screens/scan_screen.h"
+
+#include "i18n/i18n.h"
+#include "scanner/camera_qr_view.h"
+#include "scanner/image_qr_reader.h"
+#include "screens/file_picker.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace keywell {
+
+namespace {
+
+ScreenQrReader::Grab& screenGrab() {
+    static ScreenQrReader::Grab grab = &ScreenQrReader::grabScreens;
+    return grab;
+}
+
+QPushButton* extraButton(ui::Icon icon, const QString& text, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setIcon(ui::hudIcon(icon, QColor::fromRgba(hud::accent), 20));
+    button->setIconSize(QSize(20, 20));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+void ScanScreen::setScreenGrab(ScreenQrReader::Grab grab) {
+    screenGrab() = grab ? std::move(grab) : ScreenQrReader::Grab(&ScreenQrReader::grabScreens);
+}
+
+ScanScreen::ScanScreen(QWidget* anchor)
+    : ui::Page(anchor, t(QStringLiteral("Scan a QR code"))), _camera(new CameraQrView(this)),
+      _paste(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("scan-screen"));
+    _camera->setObjectName(QStringLiteral("scan-camera"));
+    _camera->setUnavailableText(
+        t(QStringLiteral("The camera is not available — paste the code below instead.")));
+    _camera->setMinimumHeight(160);
+    body()->addWidget(_camera, 1);
+    connect(_camera, &CameraQrView::detected, this, [this](const QStringList& texts) {
+        if (const std::optional<QString> text = _finisher.finishWithFirst(texts))
+            _finish({*text});
+    });
+
+    // On a desktop the code is usually on the same machine: on the screen, in a saved picture
+    // or copied as a picture.
+    auto* extras = new QHBoxLayout;
+    extras->setSpacing(10);
+    QPushButton* screen = extraButton(ui::Icon::Monitor, t(QStringLiteral("Read from screen")),
+                                      QStringLiteral("scan-screen-read"), this);
+    QPushButton* image = extraButton(ui::Icon::Image, t(QStringLiteral("Open image…")),
+                                     QStringLiteral("scan-open-image"), this);
+    QPushButton* pasteImage = extraButton(ui::Icon::Paste, t(QStringLiteral("Paste image")),
+                                          QStringLiteral("scan-paste-image"), this);
+    connect(screen, &QPushButton::clicked, this, [this] { _readScreen(); });
+    connect(image, &QPushButton::clicked, this, [this] { _openImage(); });
+    connect(pasteImage, &QPushButton::clicked, this, [this] { _pasteImage(); });
+    extras->addWidget(screen);
+    extras->addWidget(image);
+    extras->addWidget(pasteImage);
+    extras->addStretch(1);
+    body()->addLayout(extras);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    _paste->setObjectName(QStringLiteral("scan-paste"));
+    _paste->setPlaceholderText(t(QStringLiteral("…or paste the link here")));
+    auto* use = new QPushButton(t(QStringLiteral("Use")), this);
+    use->setObjectName(QStringLiteral("scan-use"));
+    use->setProperty("variant", QStringLiteral("filled"));
+    use->setCursor(Qt::PointingHandCursor);
+    connect(use, &QPushButton::clicked, this, [this] {
+        if (const std::optional<QString> text = _finisher.finish(_paste->text()))
+            _finish({*text});
+    });
+    connect(_paste, &QLineEdit::returnPressed, use, &QPushButton::click);
+    row->addWidget(_paste, 1);
+    row->addWidget(use);
+    body()->addLayout(row);
+
+    // Ctrl+V outside the paste field reads a copied picture.
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { _pasteImage(); });
+}
+
+void ScanScreen::_finish(const QStringList& texts) {
+    if (texts.isEmpty() || isClosed())
+        return;
+    close(texts);
+}
+
+void ScanScreen::_useReading(const QrReadResult& result) {
+    switch (result.status) {
+    case QrReadStatus::Found:
+        _finish(_finisher.finishWithAll(result.texts));
+        return;
+    case QrReadStatus::NoCode:
+        ui::MessageBar::show(this, t(QStringLiteral("No QR code was found.")));
+        return;
+    case QrReadStatus::NoImage:
+        ui::MessageBar::show(this, t(QStringLiteral("There is no picture on the clipboard.")));
+        return;
+    case QrReadStatus::Unreadable:
+        ui::MessageBar::show(this, t(QStringLiteral("That file could not be read as a picture.")));
+        return;
+    case QrReadStatus::CaptureFailed:
+        ui::MessageBar::show(this, t(QStringLiteral("The screen could not be captured.")));
+        return;
+    }
+}
+
+QCoro::Task<void> ScanScreen::_readScreen() {
+    QPointer<ScanScreen> self(this);
+    const ScreenQrReader reader(screenGrab());
+    auto reading = reader.read();
+    const QrReadResult result = co_await reading;
+    if (self && !self->isClosed())
+        self->_useReading(result);
+}
+
+QCoro::Task<void> ScanScreen::_openImage() {
+    QPointer<ScanScreen> self(this);
+    auto choosing = FilePicker::instance().open(this, t(QStringLiteral("Open image…")),
+                                                ImageQrReader::filePatterns());
+    const std::optional<QString> path = co_await choosing;
+    if (!path || !self || self->isClosed())
+        co_return;
+    auto reading = ImageQrReader::readFile(*path);
+    const QrReadResult result = co_await reading;
+    if (self && !self->isClosed())
+        self->_useReading(result);
+}
+
+QCoro::Task<void> ScanScreen::_pasteImage() {
+    QPointer<ScanScreen> self(this);
+    auto reading = ImageQrReader::readClipboard();
+    const QrReadResult result = co_await reading;
+    if (self && !self->isClosed())
+        self->_useReading(result);
+}
+
+} // namespace keywell

@@ -1,0 +1,497 @@
+#include "screens/settings_screen.h"
+
+#include "engine/clock.h"
+#include "engine/utf8.h"
+#include "i18n/i18n.h"
+#include "i18n/languages.h"
+#include "platform/keystore_box.h"
+#include "screens/confirm_identity.h"
+#include "screens/file_picker.h"
+#include "screens/password_dialog.h"
+#include "screens/setup_pin_screen.h"
+#include "store/app_lock.h"
+#include "store/approvals.h"
+#include "store/backup.h"
+#include "store/vault.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace keywell {
+
+namespace {
+
+// One row: an optional symbol, the title with an optional smaller line under it, and an
+// optional control at the end. Rows with an action are buttons; the others only show.
+class SettingsRow final : public QAbstractButton {
+public:
+    SettingsRow(std::optional<ui::Icon> icon, const QColor& iconColor, const QString& title,
+                const QString& subtitle, QWidget* trailing, bool action, QWidget* parent)
+        : QAbstractButton(parent), _action(action) {
+        setText(title);
+        setAttribute(Qt::WA_Hover, action);
+        setFocusPolicy(action ? Qt::StrongFocus : Qt::NoFocus);
+        if (action)
+            setCursor(Qt::PointingHandCursor);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(14, 10, 14, 10);
+        layout->setSpacing(16);
+        if (icon) {
+            auto* glyph = new QLabel(this);
+            glyph->setPixmap(ui::iconPixmap(*icon, iconColor, 24, devicePixelRatioF()));
+            glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+            layout->addWidget(glyph, 0, Qt::AlignVCenter);
+        }
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        _title = new QLabel(title, this);
+        _title->setWordWrap(true);
+        _title->setStyleSheet(QStringLiteral("font-size: 15px;"));
+        _title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(_title);
+        if (!subtitle.isEmpty()) {
+            auto* second = new QLabel(subtitle, this);
+            second->setWordWrap(true);
+            second->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1;")
+                                      .arg(QColor::fromRgba(hud::muted).name()));
+            second->setAttribute(Qt::WA_TransparentForMouseEvents);
+            lines->addWidget(second);
+        }
+        layout->addLayout(lines, 1);
+        if (trailing != nullptr) {
+            trailing->setParent(this);
+            layout->addWidget(trailing, 0, Qt::AlignVCenter);
+        }
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!_action || (!underMouse() && !isDown()))
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hud::withAlpha(hud::accent, isDown() ? 0.18 : 0.08));
+        painter.drawRoundedRect(rect(), 12, 12);
+    }
+
+private:
+    bool _action;
+    QLabel* _title;
+};
+
+QCheckBox* toggle(const QString& name) {
+    auto* box = new QCheckBox;
+    box->setObjectName(name);
+    box->setCursor(Qt::PointingHandCursor);
+    // Drawn as a switch: a pill with a knob, accent when on.
+    box->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: 44px; height: 24px; border-radius: 12px; "
+                       "background: %1; border: 1px solid %2; }"
+                       "QCheckBox::indicator:checked { background: %3; border-color: %3; }")
+            .arg(QColor::fromRgba(hud::surfaceHighest).name(),
+                 QColor::fromRgba(hud::outline).name(), QColor::fromRgba(hud::accent).name()));
+    return box;
+}
+
+const QColor& symbolColor() {
+    static const QColor color = QColor::fromRgba(hud::accent);
+    return color;
+}
+
+} // namespace
+
+QString SettingsScreen::backupFileName(const QDate& date) {
+    return QStringLiteral("olva-authenticator-") + date.toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral(".oab");
+}
+
+SettingsScreen::SettingsScreen(Services services, QWidget* parent)
+    : QWidget(parent), _services(services) {
+    setObjectName(QStringLiteral("settings-screen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("settings-list"));
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(16, 12, 16, 24);
+    list->setSpacing(2);
+    const auto add = [list](QWidget* row, const QString& name) {
+        row->setObjectName(name);
+        list->addWidget(row);
+        return row;
+    };
+
+    // Security
+    list->addWidget(_head(t(QStringLiteral("Security"))));
+    auto* changePin =
+        add(new SettingsRow(ui::Icon::Password, symbolColor(), t(QStringLiteral("Change PIN")),
+                            QString(), nullptr, true, content),
+            QStringLiteral("settings-change-pin"));
+    connect(static_cast<QAbstractButton*>(changePin), &QAbstractButton::clicked, this,
+            [this] { _changePin(); });
+
+    _biometric = toggle(QStringLiteral("settings-biometric"));
+    _biometricRow = add(new SettingsRow(ui::Icon::Fingerprint, symbolColor(),
+                                        t(QStringLiteral("Unlock with fingerprint or face")),
+                                        QString(), _biometric, false, content),
+                        QStringLiteral("settings-biometric-row"));
+    // Shown only once the verifier has said it can be used.
+    _biometricRow->setVisible(false);
+    connect(_biometric, &QCheckBox::clicked, this, [this](bool on) {
+        _sync();
+        _setBiometric(on);
+    });
+
+    _autoLock = new QComboBox;
+    _autoLock->setObjectName(QStringLiteral("settings-autolock"));
+    _autoLock->addItem(t(QStringLiteral("at once")), 0);
+    _autoLock->addItem(QStringLiteral("30 s"), 30);
+    _autoLock->addItem(QStringLiteral("1 min"), 60);
+    _autoLock->addItem(QStringLiteral("5 min"), 300);
+    add(new SettingsRow(ui::Icon::Clock, symbolColor(),
+                        t(QStringLiteral("Lock again after the app is left")), QString(), _autoLock,
+                        false, content),
+        QStringLiteral("settings-autolock-row"));
+    connect(_autoLock, &QComboBox::activated, this,
+            [this](int index) { _save({.autoLockSeconds = _autoLock->itemData(index).toInt()}); });
+
+    _hide = toggle(QStringLiteral("settings-hide"));
+    add(new SettingsRow(ui::Icon::Lock, symbolColor(), t(QStringLiteral("Hide codes until tapped")),
+                        QString(), _hide, false, content),
+        QStringLiteral("settings-hide-row"));
+    connect(_hide, &QCheckBox::clicked, this, [this](bool on) {
+        _sync();
+        _save({.hideCodes = on});
+    });
+
+    _erase = toggle(QStringLiteral("settings-erase"));
+    add(new SettingsRow(ui::Icon::Bin, QColor::fromRgba(hud::warningRed),
+                        t(QStringLiteral("Erase everything after 10 wrong PINs")),
+                        t(QStringLiteral("Keep a backup if you turn this on.")), _erase, false,
+                        content),
+        QStringLiteral("settings-erase-row"));
+    connect(_erase, &QCheckBox::clicked, this, [this](bool on) {
+        _sync();
+        _setErase(on);
+    });
+
+    _keyStore = new QLabel(content);
+    _keyStore->setObjectName(QStringLiteral("settings-keystore"));
+    _keyStore->setWordWrap(true);
+    _keyStore->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1; padding: 6px 14px;")
+                                 .arg(QColor::fromRgba(hud::muted).name()));
+    list->addWidget(_keyStore);
+
+    // Backup
+    list->addWidget(_head(t(QStringLiteral("Backup"))));
+    auto* save = add(new SettingsRow(ui::Icon::Upload, symbolColor(),
+                                     t(QStringLiteral("Save an encrypted backup")),
+                                     t(QStringLiteral("Keep the file anywhere (Drive, email, "
+                                                      "computer). It is locked with your "
+                                                      "password.")),
+                                     nullptr, true, content),
+                     QStringLiteral("settings-export"));
+    connect(static_cast<QAbstractButton*>(save), &QAbstractButton::clicked, this,
+            [this] { exportBackup(); });
+    auto* restore = add(new SettingsRow(ui::Icon::Restore, symbolColor(),
+                                        t(QStringLiteral("Restore from a backup")), QString(),
+                                        nullptr, true, content),
+                        QStringLiteral("settings-restore"));
+    connect(static_cast<QAbstractButton*>(restore), &QAbstractButton::clicked, this,
+            [this] { restoreBackup(); });
+
+    // Language
+    list->addWidget(_head(t(QStringLiteral("Language"))));
+    _language = new QComboBox(content);
+    _language->setObjectName(QStringLiteral("settings-language"));
+    for (int i = 0; i < offeredLanguageCount; ++i)
+        _language->addItem(languages()[i].name, QString::fromLatin1(languages()[i].code));
+    const QString current = appLang().value();
+    if (_language->findData(current) < 0) {
+        // A language kept from storage but no longer offered: shown as it is, so the choice
+        // tells the truth until another is picked.
+        for (const Language& language : languages())
+            if (current == QLatin1String(language.code))
+                _language->addItem(language.name, current);
+    }
+    _language->setCurrentIndex(_language->findData(current));
+    list->addWidget(_language);
+    connect(_language, &QComboBox::activated, this, [this](int index) {
+        const QString code = _language->itemData(index).toString();
+        // Queued: the new language rebuilds every screen, this one included, which must not
+        // happen inside the chooser's own signal.
+        QTimer::singleShot(0, qApp, [code] { setLang(code); });
+    });
+
+    // About
+    list->addWidget(_head(t(QStringLiteral("About"))));
+    _clock = new QLabel;
+    _clock->setObjectName(QStringLiteral("settings-clock-text"));
+    add(new SettingsRow(ui::Icon::Clock, symbolColor(), t(QStringLiteral("Clock check")), QString(),
+                        nullptr, false, content),
+        QStringLiteral("settings-clock"));
+    _clock->setParent(content);
+    _clock->setWordWrap(true);
+    _clock->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1; padding: 0 14px 8px 54px;")
+                              .arg(QColor::fromRgba(hud::muted).name()));
+    list->addWidget(_clock);
+    add(new SettingsRow(ui::Icon::Privacy, symbolColor(), t(QStringLiteral("Your privacy")),
+                        t(QStringLiteral("Codes are made on this phone and work offline. Your "
+                                         "keys never leave it except in a backup you lock "
+                                         "yourself. No ads, no tracking.")),
+                        nullptr, false, content),
+        QStringLiteral("settings-privacy"));
+    list->addStretch(1);
+
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    connect(_services.lock, &AppLock::changed, this, [this] {
+        _sync();
+        _checkBiometricRow();
+    });
+    connect(_services.approvals, &Approvals::changed, this, &SettingsScreen::_syncClock);
+    _sync();
+    _syncClock();
+    _checkBiometricRow();
+}
+
+QWidget* SettingsScreen::_head(const QString& text) {
+    auto* head = new QLabel(text.toUpper());
+    head->setProperty("role", QStringLiteral("settings-head"));
+    QFont font = head->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    head->setFont(font);
+    head->setStyleSheet(QStringLiteral("color: %1; padding: 18px 14px 6px 14px;")
+                            .arg(QColor::fromRgba(hud::accent).name()));
+    return head;
+}
+
+void SettingsScreen::_sync() {
+    const AppLock* lock = _services.lock;
+    _biometric->setChecked(lock->biometric());
+    _hide->setChecked(lock->hideCodes());
+    _erase->setChecked(lock->eraseAfter10());
+    const int index = _autoLock->findData(lock->autoLockSeconds());
+    _autoLock->setCurrentIndex(index);
+
+    QString where;
+    if (KeystoreBox* box = KeystoreBox::shared()) {
+        if (const std::optional<MasterKeyStore> store = box->masterKeyStoreInUse()) {
+            where = *store == MasterKeyStore::CredentialStore
+                        ? t(QStringLiteral("Your accounts are sealed with a key kept in this "
+                                           "computer's credential store."))
+                        : t(QStringLiteral("No credential store answered, so the key that seals "
+                                           "your accounts is kept in a file that only your user "
+                                           "account can read."));
+        }
+    }
+    _keyStore->setText(where);
+    _keyStore->setVisible(!where.isEmpty());
+}
+
+void SettingsScreen::_syncClock() {
+    const std::optional<qint64> offset = _services.approvals->clockOffset();
+    _clock->setText(
+        !offset ? t(QStringLiteral(
+                      "Your phone's clock matches the internet time (checked when online)."))
+                : t(QStringLiteral("Your phone's clock is off by")) + QLatin1Char(' ') +
+                      QString::number(qAbs(*offset)) + QStringLiteral(" s. ") +
+                      t(QStringLiteral("Codes are corrected for it, but please turn on automatic "
+                                       "date & time.")));
+}
+
+QCoro::Task<void> SettingsScreen::_checkBiometricRow() {
+    QPointer<SettingsScreen> self(this);
+    auto asking = AppLock::biometricAvailable();
+    const bool available = co_await asking;
+    if (self)
+        _biometricRow->setVisible(available);
+}
+
+void SettingsScreen::_snack(const QString& text) {
+    ui::MessageBar::show(this, text);
+}
+
+QCoro::Task<void> SettingsScreen::_save(LockSettingsChange change) {
+    QPointer<SettingsScreen> self(this);
+    try {
+        auto saving = _services.lock->saveSettings(change);
+        co_await saving;
+    } catch (const std::exception&) {
+        if (self)
+            _snack(t(QStringLiteral("The setting could not be saved.")));
+    }
+    if (self)
+        _sync();
+}
+
+QCoro::Task<void> SettingsScreen::_changePin() {
+    QPointer<SettingsScreen> self(this);
+    auto checking = confirmIdentity(this, _services);
+    const bool confirmed = co_await checking;
+    if (!confirmed || !self)
+        co_return;
+    auto pushing = SetupPinScreen::pushChange(this, _services);
+    co_await pushing;
+}
+
+QCoro::Task<void> SettingsScreen::_setBiometric(bool on) {
+    QPointer<SettingsScreen> self(this);
+    if (on) {
+        auto asking = AppLock::biometricAuth(t(QStringLiteral("Confirm it is you")));
+        if (!co_await asking || !self)
+            co_return;
+    }
+    auto saving = _save({.biometric = on});
+    co_await saving;
+}
+
+QCoro::Task<void> SettingsScreen::_setErase(bool on) {
+    QPointer<SettingsScreen> self(this);
+    auto checking = confirmIdentity(this, _services);
+    const bool confirmed = co_await checking;
+    if (!confirmed || !self)
+        co_return;
+    auto saving = _save({.eraseAfter10 = on});
+    co_await saving;
+}
+
+QCoro::Task<void> SettingsScreen::exportBackup() {
+    QPointer<SettingsScreen> self(this);
+    const QList<OtpAccount> accounts = _services.vault->accounts();
+    if (accounts.isEmpty()) {
+        _snack(t(QStringLiteral("There is nothing to back up yet.")));
+        co_return;
+    }
+    auto checking = confirmIdentity(this, _services);
+    const bool confirmed = co_await checking;
+    if (!confirmed || !self)
+        co_return;
+    auto asking = askPassword(this, true);
+    const std::optional<QString> password = co_await asking;
+    if (!password || !self)
+        co_return;
+
+    _snack(t(QStringLiteral("Encrypting…")));
+    const QPointer<ui::MessageBar> encrypting = ui::MessageBar::current(this);
+    QString text;
+    try {
+        auto sealing = Backup::exportBackup(accounts, *password);
+        text = co_await sealing;
+    } catch (const BackupError& error) {
+        if (self)
+            _snack(t(error.message()));
+        co_return;
+    } catch (const std::exception&) {
+        if (self)
+            _snack(t(QStringLiteral("The backup could not be made.")));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (encrypting) {
+        encrypting->hide();
+        encrypting->deleteLater();
+    }
+    const QDate today =
+        QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).toLocalTime().date();
+    auto saving = FilePicker::instance().save(this, t(QStringLiteral("Save the backup")),
+                                              backupFileName(today), text.toUtf8());
+    const FilePicker::SaveOutcome outcome = co_await saving;
+    if (!self)
+        co_return;
+    switch (outcome) {
+    case FilePicker::SaveOutcome::Saved:
+        _snack(t(QStringLiteral("Backup saved")) + QStringLiteral(": ") +
+               QString::number(accounts.size()));
+        break;
+    case FilePicker::SaveOutcome::Cancelled:
+        break;
+    case FilePicker::SaveOutcome::Failed:
+        _snack(t(QStringLiteral("Could not save the file.")));
+        break;
+    }
+}
+
+QCoro::Task<void> SettingsScreen::restoreBackup() {
+    QPointer<SettingsScreen> self(this);
+    auto choosing =
+        FilePicker::instance().open(this, t(QStringLiteral("Restore from a backup")), {});
+    const std::optional<QString> path = co_await choosing;
+    if (!path || !self)
+        co_return;
+    QFile file(*path);
+    const bool readable = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    file.close();
+    auto asking = askPassword(this, false);
+    const std::optional<QString> password = co_await asking;
+    if (!password || !self)
+        co_return;
+
+    const QString notABackup = t(QStringLiteral("This is not a TAVERO Authenticator backup file."));
+    const std::optional<QString> text = decodeUtf8Strict(bytes);
+    if (!readable || !text) {
+        _snack(notABackup);
+        co_return;
+    }
+    QList<OtpAccount> accounts;
+    try {
+        auto opening = Backup::restore(*text, *password);
+        accounts = co_await opening;
+    } catch (const BackupError& error) {
+        if (self)
+            _snack(t(error.message()));
+        co_return;
+    } catch (const std::exception&) {
+        if (self)
+            _snack(notABackup);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    std::pair<int, int> counts;
+    try {
+        auto adding = _services.vault->addAll(accounts);
+        counts = co_await adding;
+    } catch (const std::exception&) {
+        if (self)
+            _snack(t(QStringLiteral("The accounts could not be saved. Try again.")));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const auto [added, present] = counts;
+    QString message = t(QStringLiteral("Restored")) + QLatin1Char(' ') + QString::number(added);
+    if (present > 0)
+        message += QStringLiteral(" · ") + t(QStringLiteral("already here")) + QLatin1Char(' ') +
+                   QString::number(present);
+    _snack(message);
+}
+
+} // namespace keywell

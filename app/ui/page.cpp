@@ -1,0 +1,115 @@
+#include "ui/page.h"
+
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+#include "ui/overlay.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace keywell::ui {
+
+namespace {
+
+// The child of the overlay host that holds `anchor`: the home screen it was opened from.
+QWidget* homeOf(QWidget* anchor, QWidget* host) {
+    QWidget* widget = anchor;
+    while (widget != nullptr && widget->parentWidget() != host)
+        widget = widget->parentWidget();
+    return widget;
+}
+
+} // namespace
+
+Page::Page(QWidget* anchor, const QString& title, bool backControl)
+    : QWidget(overlayHost(anchor)), _body(new QVBoxLayout) {
+    setObjectName(QStringLiteral("page"));
+    setProperty("role", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget[role=\"page\"] { background: %1; }")
+                      .arg(QColor::fromRgba(hud::page).name()));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("title-bar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(60);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(backControl ? 8 : 20, 0, 14, 0);
+    barLayout->setSpacing(8);
+    if (backControl) {
+        auto* back = new QToolButton(bar);
+        back->setObjectName(QStringLiteral("page-back"));
+        back->setProperty("variant", QStringLiteral("icon"));
+        back->setIcon(hudIcon(Icon::Back, QColor::fromRgba(hud::text), 24));
+        back->setIconSize(QSize(24, 24));
+        back->setCursor(Qt::PointingHandCursor);
+        back->setAccessibleName(QStringLiteral("Back"));
+        connect(back, &QToolButton::clicked, this, [this] { close(); });
+        barLayout->addWidget(back);
+    }
+    auto* heading = new QLabel(title, bar);
+    heading->setObjectName(QStringLiteral("title-text"));
+    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    barLayout->addWidget(heading, 1);
+    layout->addWidget(bar);
+    _body->setContentsMargins(24, 20, 24, 20);
+    _body->setSpacing(12);
+    layout->addLayout(_body, 1);
+
+    QWidget* host = parentWidget();
+    host->installEventFilter(this);
+    setGeometry(host->rect());
+    if (QWidget* home = homeOf(anchor, host); home != nullptr && home != this)
+        connect(home, &QObject::destroyed, this, [this] {
+            hide();
+            close();
+        });
+}
+
+Page::~Page() {
+    // Whoever awaits the page always hears its end.
+    if (!_closed) {
+        _closed = true;
+        _result.complete({});
+    }
+}
+
+QCoro::Task<QStringList> Page::exec() {
+    show();
+    raise();
+    setFocus();
+    const Completion<QStringList> result = _result;
+    co_return co_await result;
+}
+
+void Page::close(QStringList result) {
+    if (_closed)
+        return;
+    _closed = true;
+    hide();
+    _result.complete(std::move(result));
+    deleteLater();
+}
+
+bool Page::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void Page::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+} // namespace keywell::ui

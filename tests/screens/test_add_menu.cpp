@@ -1,0 +1,121 @@
+#include "screen_fixture.h"
+#include "screens/add_menu.h"
+#include "screens/scan_screen.h"
+#include "support/qr_image.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+using namespace keywell;
+using namespace keywell::test;
+
+namespace {
+
+class AddMenuTest : public ScreenFixture {
+protected:
+    void SetUp() override {
+        loadServices();
+        show();
+        done = std::make_shared<bool>(false);
+        [](QPointer<QWidget> context, Services services,
+           std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+            auto menu = showAddMenu(context, services);
+            co_await menu;
+            *finished = true;
+        }(home, services, done);
+        QApplication::processEvents();
+    }
+    void TearDown() override { ScanScreen::setScreenGrab(nullptr); }
+
+    std::shared_ptr<bool> done;
+};
+
+} // namespace
+
+TEST_F(AddMenuTest, OffersFourEntriesInOrder) {
+    QWidget* sheet = find("add-menu");
+    ASSERT_NE(sheet, nullptr);
+    QStringList names;
+    for (QAbstractButton* entry : sheet->findChildren<QAbstractButton*>())
+        names << entry->objectName();
+    EXPECT_EQ(names, QStringList({"add-scan", "sheet-key", "add-import", "add-pair"}));
+    EXPECT_EQ(find<QAbstractButton>("add-scan")->text(), "Scan a QR code");
+    EXPECT_EQ(find<QAbstractButton>("add-pair")->text(), "Pair for one-tap sign-in");
+    const QStringList subtitles = [&] {
+        QStringList texts;
+        for (QLabel* label : sheet->findChildren<QLabel*>("sheet-subtitle"))
+            texts << label->text();
+        return texts;
+    }();
+    EXPECT_EQ(subtitles.size(), 3);
+}
+
+TEST_F(AddMenuTest, ClosingTheSheetDoesNothing) {
+    QTest::keyClick(find("add-menu"), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return *done; }));
+    EXPECT_EQ(find("scan-screen"), nullptr);
+}
+
+TEST_F(AddMenuTest, PastedLinkIsHandledAndAnnounced) {
+    click("add-pair");
+    ASSERT_TRUE(waitFor([&] { return find("scan-screen") != nullptr; }));
+    find<QLineEdit>("scan-paste")->setText(" otpauth://totp/Shop:kim?secret=JBSWY3DPEHPK3PXP ");
+    click("scan-use");
+    ASSERT_TRUE(waitFor([&] { return *done; }));
+    EXPECT_EQ(message(), "Added: Shop");
+    ASSERT_EQ(services.vault->accounts().size(), 1);
+    EXPECT_EQ(services.vault->accounts()[0].label, "kim");
+}
+
+TEST_F(AddMenuTest, QrImageOpenedFromAFileAddsTheAccount) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("qr.png");
+    ASSERT_TRUE(qrImage("otpauth://totp/Files:ann?secret=GEZDGNBVGY3TQOJQGEZDGNBV&issuer=Files")
+                    .save(path));
+    picker->openPath = path;
+    click("add-scan");
+    ASSERT_TRUE(waitFor([&] { return find("scan-open-image") != nullptr; }));
+    click("scan-open-image");
+    ASSERT_TRUE(waitFor([&] { return *done; }));
+    EXPECT_EQ(message(), "Added: Files");
+    EXPECT_EQ(services.vault->accounts().size(), 1);
+}
+
+TEST_F(AddMenuTest, CodesReadFromTheScreenAreHandledOneAfterAnother) {
+    const QImage setup = qrImage("otpauth://totp/Screen:ann?secret=GEZDGNBVGY3TQOJQGEZDGNBV");
+    const QImage other = qrImage("otpauth://hotp/Screen:bob?secret=JBSWY3DPEHPK3PXP&counter=3");
+    ScanScreen::setScreenGrab([=] {
+        QImage canvas = canvasWith(QSize(1400, 700), setup, QPoint(80, 100));
+        QPainter painter(&canvas);
+        painter.drawImage(QPoint(800, 100), other);
+        painter.end();
+        return QList<QImage>{canvas};
+    });
+    click("add-import");
+    ASSERT_TRUE(waitFor([&] { return find("scan-screen-read") != nullptr; }));
+    click("scan-screen-read");
+    ASSERT_TRUE(waitFor([&] { return *done; }));
+    ASSERT_EQ(services.vault->accounts().size(), 2);
+    EXPECT_EQ(services.vault->accounts()[0].label, "ann");
+    EXPECT_EQ(services.vault->accounts()[1].type, "hotp");
+    EXPECT_EQ(message(), "Added: Screen");
+}
+
+TEST_F(AddMenuTest, KeyEntryOpensTheKeyForm) {
+    click("sheet-key");
+    ASSERT_TRUE(waitFor([&] { return find("add-key-screen") != nullptr; }));
+    find<QLineEdit>("add-issuer")->setText("Mail");
+    find<QLineEdit>("add-key")->setText("JBSWY3DPEHPK3PXP");
+    click("add-save");
+    ASSERT_TRUE(waitFor([&] { return *done; }));
+    EXPECT_EQ(services.vault->accounts().size(), 1);
+}
+
+TEST_F(AddMenuTest, PagesGoAwayWithTheScreenTheyWereOpenedFrom) {
+    click("add-scan");
+    ASSERT_TRUE(waitFor([&] { return find("scan-screen") != nullptr; }));
+    delete home;
+    ASSERT_TRUE(waitFor([&] { return *done; }));
+    EXPECT_TRUE(waitFor([&] { return find("scan-screen") == nullptr; }));
+}

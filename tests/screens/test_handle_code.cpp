@@ -1,0 +1,97 @@
+#include "../engine/wire_writer.h"
+#include "engine/google_migration.h"
+#include "screen_fixture.h"
+#include "screens/handle_code.h"
+
+using namespace keywell;
+using namespace keywell::test;
+
+namespace {
+
+QByteArray migrationAccount(const QByteArray& secret, const QString& name, const QString& issuer) {
+    return bytesField(1, secret) + textField(2, name) + textField(3, issuer) + varintField(4, 1) +
+           varintField(5, 1) + varintField(6, 2);
+}
+
+// A migration link with three accounts.
+QString migrationLink() {
+    QByteArray data;
+    data += bytesField(
+        1, migrationAccount(QByteArray(10, 'a'), QStringLiteral("ann"), QStringLiteral("Acme")));
+    data += bytesField(
+        1, migrationAccount(QByteArray(10, 'b'), QStringLiteral("bob"), QStringLiteral("Bank")));
+    data += bytesField(
+        1, migrationAccount(QByteArray(10, 'c'), QStringLiteral("cy"), QStringLiteral("Shop")));
+    data += varintField(2, 1) + varintField(3, 1) + varintField(4, 0) + varintField(5, 9);
+    return QStringLiteral("otpauth-migration://offline?data=") +
+           QString::fromLatin1(data.toBase64().toPercentEncoding());
+}
+
+class HandleCodeTest : public ScreenFixture {
+protected:
+    void SetUp() override {
+        loadServices();
+        show();
+    }
+    bool handle(const QString& text) { return await(handleCode(home, services, text)); }
+};
+
+} // namespace
+
+TEST_F(HandleCodeTest, SetupLinkIsAddedOnceThenReportedAsPresent) {
+    const QString link = QStringLiteral(
+        "otpauth://totp/Example:alice@google.com?secret=JBSWY3DPEHPK3PXP&issuer=Example");
+    EXPECT_TRUE(handle(link));
+    EXPECT_EQ(message(), "Added: Example");
+    ASSERT_EQ(services.vault->accounts().size(), 1);
+    EXPECT_EQ(services.vault->accounts()[0].label, "alice@google.com");
+
+    EXPECT_FALSE(handle(link));
+    EXPECT_EQ(message(), "This account is already here.");
+    EXPECT_EQ(services.vault->accounts().size(), 1);
+}
+
+TEST_F(HandleCodeTest, MigrationCountsImportedAndPresent) {
+    const std::vector<OtpAccount> parsed = parseGoogleMigration(migrationLink());
+    ASSERT_EQ(parsed.size(), 3u);
+    ASSERT_TRUE(await(services.vault->add(parsed[1])));
+
+    EXPECT_TRUE(handle(migrationLink()));
+    EXPECT_EQ(message(), "Imported 2 · already here 1");
+    EXPECT_EQ(services.vault->accounts().size(), 3);
+
+    // All present now: nothing imported, and the result says so.
+    EXPECT_FALSE(handle(migrationLink()));
+    EXPECT_EQ(message(), "Imported 0 · already here 3");
+}
+
+TEST_F(HandleCodeTest, AllNewMigrationShowsOnlyTheImportedCount) {
+    EXPECT_TRUE(handle(migrationLink()));
+    EXPECT_EQ(message(), "Imported 3");
+}
+
+TEST_F(HandleCodeTest, UnrecognisedTextsAreNotSignInCodes) {
+    for (const QString& text : {QStringLiteral("hello"),
+                                // A setup link whose secret is too short is no setup link.
+                                QStringLiteral("otpauth://totp/x?secret=JBSWY3DP"),
+                                // Plain http to another machine is refused as a pairing server.
+                                QStringLiteral("http://example.com/authn/pair?t=abc")}) {
+        EXPECT_FALSE(handle(text)) << text.toStdString();
+        EXPECT_EQ(message(), "This QR code is not a sign-in code.") << text.toStdString();
+    }
+    EXPECT_TRUE(services.vault->accounts().isEmpty());
+}
+
+TEST_F(HandleCodeTest, FailedPairingShowsTheServiceError) {
+    // Nothing listens on port 1 of this machine: the pairing fails with the service's text.
+    EXPECT_FALSE(handle(QStringLiteral("http://127.0.0.1:1/authn/pair?t=token")));
+    EXPECT_FALSE(message().isEmpty());
+    EXPECT_NE(message(), "This QR code is not a sign-in code.");
+    EXPECT_TRUE(services.approvals->pairings().isEmpty());
+}
+
+TEST_F(HandleCodeTest, FailedWriteIsNotReportedAsAdded) {
+    box->failWrites = true;
+    EXPECT_FALSE(handle(QStringLiteral("otpauth://totp/A:b?secret=JBSWY3DPEHPK3PXP")));
+    EXPECT_EQ(message(), "The account could not be saved. Try again.");
+}
