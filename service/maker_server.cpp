@@ -73,19 +73,18 @@ QHttpServerResponse MakerServer::_json(const ApiReply& reply) const {
 
 void MakerServer::_addRoutes() {
     // Device actions.
-    using Action = ApiReply (AuthnService::*)(const QByteArray&);
-    const std::pair<const char*, Action> actions[] = {
-        {"pair", &AuthnService::pair},
-        {"pending", &AuthnService::pending},
-        {"respond", &AuthnService::respond},
-        {"unpair", &AuthnService::unpair},
-    };
-    for (const auto& [name, action] : actions) {
-        _http.route(QStringLiteral("/api/v1/authn/") + QLatin1String(name), Method::Post,
-                    [this, action = action](const QHttpServerRequest& request) {
-                        return _json((_authn.*action)(request.body()));
-                    });
-    }
+    _http.route("/api/v1/authn/pair", Method::Post, [this](const QHttpServerRequest& request) {
+        return _json(_authn.pair(request.body()));
+    });
+    _http.route("/api/v1/authn/pending", Method::Post, [this](const QHttpServerRequest& request) {
+        return _json(_authn.pending(request.body()));
+    });
+    _http.route("/api/v1/authn/respond", Method::Post, [this](const QHttpServerRequest& request) {
+        return _json(_authn.respond(request.body()));
+    });
+    _http.route("/api/v1/authn/unpair", Method::Post, [this](const QHttpServerRequest& request) {
+        return _json(_authn.unpair(request.body()));
+    });
 
     // The data folder.
     _http.route(
