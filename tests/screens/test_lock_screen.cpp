@@ -1,0 +1,125 @@
+#include "screen_fixture.h"
+#include "screens/lock_screen.h"
+#include "screens/pin_pad.h"
+
+#include <QGraphicsOpacityEffect>
+
+using namespace keywell;
+using namespace keywell::test;
+
+namespace {
+
+class LockScreenTest : public ScreenFixture {
+protected:
+    void start(bool erase = false, bool biometric = false) {
+        loadServices();
+        await(services.lock->setPin("123456"));
+        await(services.lock->saveSettings({.biometric = biometric, .eraseAfter10 = erase}));
+        services.lock->lockNow();
+        screen = new LockScreen(services);
+        show(screen);
+    }
+    // Types a PIN and waits until its result has arrived (the entry is cleared then).
+    void attempt(const QString& pin) {
+        typePin(pin);
+        ASSERT_TRUE(waitFor([&] { return !screen || screen->pad()->value().isEmpty(); }));
+    }
+    QString text(const QString& name) const { return find<QLabel>(name)->text(); }
+    double padOpacity() const {
+        return static_cast<QGraphicsOpacityEffect*>(screen->pad()->graphicsEffect())->opacity();
+    }
+
+    QPointer<LockScreen> screen;
+};
+
+} // namespace
+
+TEST_F(LockScreenTest, RightPinUnlocks) {
+    start();
+    EXPECT_EQ(text("lock-hint"), "Enter your PIN");
+    attempt("123456");
+    EXPECT_FALSE(services.lock->locked());
+    EXPECT_FALSE(find("lock-message")->isVisible());
+}
+
+TEST_F(LockScreenTest, WrongPinsLeadToACountdownWithTheKeypadDimmedUntilItEnds) {
+    start();
+    attempt("000000");
+    EXPECT_EQ(text("lock-message"), "Wrong PIN.");
+    EXPECT_FALSE(find("lock-warning")->isVisible());
+    for (int i = 0; i < 4; ++i)
+        attempt("000000");
+    EXPECT_EQ(services.lock->failedCount(), 5);
+    EXPECT_EQ(text("lock-hint"), "Too many wrong PINs. Try again in 30 s");
+    EXPECT_FALSE(screen->pad()->isEnabled());
+    EXPECT_DOUBLE_EQ(padOpacity(), 0.35);
+    // With erase off the count line never shows.
+    EXPECT_FALSE(find("lock-warning")->isVisible());
+
+    // The countdown runs down with the clock; the end brings back the hint and the keypad
+    // without any user action.
+    clock.advanceSeconds(12);
+    EXPECT_TRUE(waitFor([&] { return text("lock-hint").endsWith("in 18 s"); }, 3000));
+    clock.advanceSeconds(18);
+    EXPECT_TRUE(waitFor([&] { return text("lock-hint") == "Enter your PIN"; }, 3000));
+    EXPECT_TRUE(screen->pad()->isEnabled());
+    EXPECT_DOUBLE_EQ(padOpacity(), 1.0);
+    attempt("123456");
+    EXPECT_FALSE(services.lock->locked());
+}
+
+TEST_F(LockScreenTest, WithEraseOnTheWarningCountsFromTheFifthAndTheTenthErases) {
+    start(/*erase=*/true);
+    ASSERT_TRUE(await(services.vault->add(account("Bank", "me"))));
+    for (int i = 1; i <= 4; ++i)
+        attempt("000000");
+    EXPECT_FALSE(find("lock-warning")->isVisible());
+    attempt("000000");
+    EXPECT_TRUE(find("lock-warning")->isVisible());
+    EXPECT_EQ(text("lock-warning"), "Wrong PINs: 5/10 — everything is erased at 10");
+
+    // Nine wrong in a row as stored; the tenth erases everything, in memory too.
+    box->values.insert(AppLock::failedKey, "9");
+    box->values.remove(AppLock::untilKey);
+    await(services.lock->load());
+    services.lock->lockNow();
+    attempt("000000");
+    EXPECT_FALSE(services.lock->hasPin());
+    EXPECT_TRUE(services.vault->accounts().isEmpty());
+    EXPECT_TRUE(box->values.isEmpty());
+    EXPECT_EQ(text("lock-message"), "Too many wrong PINs — everything on this phone was erased.");
+}
+
+TEST_F(LockScreenTest, BiometricUnlockIsAskedOnceAfterTheFirstFrameAndOnTheKey) {
+    int asked = 0;
+    AppLock::biometricAuth = [&](QString reason) -> QCoro::Task<bool> {
+        ++asked;
+        EXPECT_EQ(reason, "Unlock TAVERO Authenticator");
+        co_return false;
+    };
+    start(false, /*biometric=*/true);
+    ASSERT_TRUE(waitFor([&] { return asked == 1; }));
+    EXPECT_TRUE(services.lock->locked());
+    // A refusal shows nothing.
+    EXPECT_FALSE(find("lock-message")->isVisible());
+
+    AppLock::biometricAuth = [&](QString) -> QCoro::Task<bool> {
+        ++asked;
+        co_return true;
+    };
+    click("pin-bio");
+    ASSERT_TRUE(waitFor([&] { return !services.lock->locked(); }));
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(LockScreenTest, WithoutBiometricUnlockThereIsNoFingerprintKey) {
+    int asked = 0;
+    AppLock::biometricAuth = [&](QString) -> QCoro::Task<bool> {
+        ++asked;
+        co_return true;
+    };
+    start();
+    QTest::qWait(50);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(find<QAbstractButton>("pin-bio")->isEnabled());
+}

@@ -1,0 +1,207 @@
+#include "i18n/i18n.h"
+#include "screen_fixture.h"
+#include "screens/settings_screen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+using namespace keywell;
+using namespace keywell::test;
+
+namespace {
+
+class SettingsScreenTest : public ScreenFixture {
+protected:
+    void SetUp() override {
+        loadServices();
+        await(services.lock->setPin("123456"));
+        screen = new SettingsScreen(services);
+        show(screen);
+    }
+    void TearDown() override { await(setLang("en")); }
+
+    QWidget* dialog(const QString& name) {
+        waitFor([&] { return find(name) != nullptr; }, 5000);
+        return find(name);
+    }
+    void enterIdentityPin(const QString& pin) {
+        QWidget* identity = dialog("identity-dialog");
+        ASSERT_NE(identity, nullptr);
+        typePin(pin, identity);
+    }
+    void answerPassword(const QString& first, const QString& second = QString()) {
+        QWidget* asking = dialog("password-dialog");
+        ASSERT_NE(asking, nullptr);
+        asking->findChild<QLineEdit*>("password-1")->setText(first);
+        if (auto* again = asking->findChild<QLineEdit*>("password-2"))
+            again->setText(second);
+        QTest::mouseClick(asking->findChild<QAbstractButton*>("dialog-ok"), Qt::LeftButton);
+    }
+    void addTwo() {
+        ASSERT_TRUE(await(services.vault->add(account("Bank", "me"))));
+        ASSERT_TRUE(await(services.vault->add(
+            account("Mail", "you", QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBV")))));
+    }
+    // Saves a backup of the vault through the test picker into `path`.
+    void exportTo(const QString& path, const QString& password = QStringLiteral("correct horse")) {
+        picker->savePath = path;
+        click("settings-export");
+        enterIdentityPin("123456");
+        answerPassword(password, password);
+        ASSERT_TRUE(
+            waitForMessage("Backup saved: " + QString::number(services.vault->accounts().size())));
+    }
+    void restoreFrom(const QString& path, const QString& password) {
+        picker->openPath = path;
+        click("settings-restore");
+        answerPassword(password);
+    }
+
+    QPointer<SettingsScreen> screen;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(SettingsScreenTest, ChangePinPassesTheIdentityCheckByPin) {
+    click("settings-change-pin");
+    enterIdentityPin("123456");
+    EXPECT_TRUE(waitFor([&] { return find("change-pin") != nullptr; }));
+}
+
+TEST_F(SettingsScreenTest, WrongPinInTheIdentityCheckCancelsAndCounts) {
+    click("settings-change-pin");
+    enterIdentityPin("654321");
+    ASSERT_TRUE(waitFor([&] { return find("identity-dialog") == nullptr; }));
+    QTest::qWait(50);
+    EXPECT_EQ(find("change-pin"), nullptr);
+    EXPECT_EQ(services.lock->failedCount(), 1);
+}
+
+TEST_F(SettingsScreenTest, BiometricVerifierAlonePassesTheCheck) {
+    await(services.lock->saveSettings({.biometric = true}));
+    AppLock::biometricAuth = [](QString) -> QCoro::Task<bool> {
+        co_return true;
+    };
+    click("settings-erase");
+    ASSERT_TRUE(waitFor([&] { return services.lock->eraseAfter10(); }));
+    EXPECT_EQ(find("identity-dialog"), nullptr);
+    EXPECT_TRUE(find<QCheckBox>("settings-erase")->isChecked());
+}
+
+TEST_F(SettingsScreenTest, EraseSwitchNeedsTheCheckBothWaysAndHideCodesDoesNot) {
+    click("settings-erase");
+    // The switch shows the stored state until the check has passed.
+    EXPECT_FALSE(find<QCheckBox>("settings-erase")->isChecked());
+    enterIdentityPin("123456");
+    ASSERT_TRUE(waitFor([&] { return services.lock->eraseAfter10(); }));
+    click("settings-erase");
+    QTest::mouseClick(dialog("identity-dialog")->findChild<QAbstractButton*>("dialog-cancel"),
+                      Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_TRUE(services.lock->eraseAfter10());
+    EXPECT_TRUE(find<QCheckBox>("settings-erase")->isChecked());
+
+    click("settings-hide");
+    ASSERT_TRUE(waitFor([&] { return services.lock->hideCodes(); }));
+    EXPECT_EQ(find("identity-dialog"), nullptr);
+}
+
+TEST_F(SettingsScreenTest, ExportThenRestoreThroughThePicker) {
+    addTwo();
+    const QString path = dir.filePath("backup.oab");
+    exportTo(path);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(clock.nowMillis()).date();
+    EXPECT_EQ(picker->suggested, "olva-authenticator-" + today.toString("yyyyMMdd") + ".oab");
+    EXPECT_EQ(picker->saveTitle, "Save the backup");
+
+    restoreFrom(path, "correct horse");
+    EXPECT_TRUE(waitForMessage("Restored 0 · already here 2"));
+    EXPECT_EQ(picker->openTitle, "Restore from a backup");
+
+    await(services.vault->wipe());
+    restoreFrom(path, "correct horse");
+    EXPECT_TRUE(waitForMessage("Restored 2"));
+    EXPECT_EQ(services.vault->accounts().size(), 2);
+    EXPECT_EQ(services.vault->accounts()[1].issuer, "Mail");
+}
+
+TEST_F(SettingsScreenTest, RestoreFailuresAreWorded) {
+    addTwo();
+    const QString backup = dir.filePath("backup.oab");
+    exportTo(backup);
+    restoreFrom(backup, "");
+    EXPECT_TRUE(waitForMessage("Wrong password, or the file has been changed."));
+
+    const QString notBackup = dir.filePath("notes.txt");
+    const QString notUtf8 = dir.filePath("bytes.oab");
+    const QString oddJson = dir.filePath("odd.oab");
+    writeFileAtomically(notBackup, "hello");
+    writeFileAtomically(notUtf8, QByteArray("{\"format\": \"\xC3\x28\"}"));
+    writeFileAtomically(oddJson, R"({"format": "olva-authenticator-backup", "kdf": 3})");
+    for (const QString& path : {notBackup, notUtf8, oddJson}) {
+        restoreFrom(path, "whatever");
+        EXPECT_TRUE(waitForMessage("This is not a TAVERO Authenticator backup file."))
+            << path.toStdString();
+        // Let the message go, so the next one is seen as new.
+        ui::MessageBar::current(window)->deleteLater();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(services.vault->accounts().size(), 2);
+}
+
+TEST_F(SettingsScreenTest, ExportStopsEarlyWithNothingToSaveOrWhenCancelled) {
+    click("settings-export");
+    EXPECT_TRUE(waitForMessage("There is nothing to back up yet."));
+    EXPECT_EQ(find("identity-dialog"), nullptr);
+
+    addTwo();
+    click("settings-export");
+    enterIdentityPin("123456");
+    QWidget* asking = dialog("password-dialog");
+    asking->findChild<QLineEdit*>("password-1")->setText("short");
+    asking->findChild<QLineEdit*>("password-2")->setText("short");
+    QTest::mouseClick(asking->findChild<QAbstractButton*>("dialog-ok"), Qt::LeftButton);
+    auto* error = asking->findChild<QLabel*>("password-error");
+    EXPECT_EQ(error->text(), "Use a password of at least 8 characters.");
+    asking->findChild<QLineEdit*>("password-1")->setText("long enough");
+    QTest::mouseClick(asking->findChild<QAbstractButton*>("dialog-ok"), Qt::LeftButton);
+    EXPECT_EQ(error->text(), "The passwords do not match.");
+    QTest::mouseClick(asking->findChild<QAbstractButton*>("dialog-cancel"), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_TRUE(picker->suggested.isEmpty());
+
+    // Cancelling the save dialog shows nothing afterwards.
+    picker->savePath.reset();
+    click("settings-export");
+    enterIdentityPin("123456");
+    answerPassword("long enough", "long enough");
+    ASSERT_TRUE(waitFor([&] { return !picker->suggested.isEmpty(); }));
+    QTest::qWait(50);
+    EXPECT_NE(message(), "Backup saved: 2");
+}
+
+TEST_F(SettingsScreenTest, LanguageChoiceOffersThirteenOwnNamesAndSwitches) {
+    auto* choice = find<QComboBox>("settings-language");
+    ASSERT_EQ(choice->count(), 13);
+    EXPECT_EQ(choice->currentData().toString(), "en");
+    EXPECT_EQ(choice->itemText(0), "English");
+    const int hindi = choice->findData("hi");
+    choice->setCurrentIndex(hindi);
+    emit choice->activated(hindi);
+    ASSERT_TRUE(waitFor([] { return appLang().value() == "hi"; }));
+    EXPECT_EQ(preferences->text("app_lang"), "hi");
+}
+
+TEST_F(SettingsScreenTest, ShowsTheClockLineAndAutoLockChoice) {
+    EXPECT_EQ(find<QLabel>("settings-clock-text")->text(),
+              "Your phone's clock matches the internet time (checked when online).");
+    auto* autoLock = find<QComboBox>("settings-autolock");
+    EXPECT_EQ(autoLock->currentText(), "30 s");
+    autoLock->setCurrentIndex(3);
+    emit autoLock->activated(3);
+    ASSERT_TRUE(waitFor([&] { return services.lock->autoLockSeconds() == 300; }));
+}
