@@ -66,6 +66,10 @@ const char* svgBody(Icon icon) {
         return R"(<rect x="5" y="4.5" width="14" height="16.5" rx="2" fill="none" stroke="C" stroke-width="1.8"/><rect x="9" y="2.5" width="6" height="4" rx="1" fill="none" stroke="C" stroke-width="1.6"/><path d="M8.5 11h7M8.5 14.5h7M8.5 18h4" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)";
     case Icon::Key:
         return R"(<circle cx="8" cy="12" r="4" fill="none" stroke="C" stroke-width="1.8"/><path d="M12 12h9M18 12v3M15.5 12v2.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
+    case Icon::Person:
+        return R"(<circle cx="12" cy="8" r="3.8" fill="none" stroke="C" stroke-width="1.8"/><path d="M4.5 20c1-3.6 3.9-5.5 7.5-5.5s6.5 1.9 7.5 5.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
+    case Icon::Blocked:
+        return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.9"/><path d="M6 6l12 12" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)";
     }
     return "";
 }

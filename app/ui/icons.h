@@ -34,6 +34,8 @@ enum class Icon {
     Monitor,
     Paste,
     Key,
+    Person,
+    Blocked,
 };
 
 // The icon drawn in one colour at a logical size, for the device pixel ratio of the screen.

@@ -1,0 +1,98 @@
+#include "screens/sign_in_request_card.h"
+
+#include "i18n/i18n.h"
+#include "screens/server_host.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace keywell {
+
+namespace {
+
+QLabel* line(const QString& text, const QString& role, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("role", role);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+SignInRequestCard::SignInRequestCard(const SignInRequest& request, QWidget* parent)
+    : QWidget(parent), _request(request) {
+    setObjectName(QStringLiteral("req-") + request.challenge);
+    setProperty("role", QStringLiteral("request-card"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(6);
+    layout->addWidget(line(QStringLiteral("🔐 ") + t(QStringLiteral("Sign-in request")),
+                           QStringLiteral("request-title"), this));
+    layout->addWidget(
+        line(request.pairing.username + QStringLiteral(" · ") + serverHost(request.pairing.server),
+             QStringLiteral("request-account"), this));
+    QString origin = request.agent;
+    if (!request.ip.isEmpty())
+        origin += QStringLiteral(" · ") + request.ip;
+    auto* agent = line(origin, QStringLiteral("muted"), this);
+    agent->setObjectName(QStringLiteral("request-origin"));
+    layout->addWidget(agent);
+    _countdown = line(QString(), QStringLiteral("countdown"), this);
+    _countdown->setObjectName(QStringLiteral("countdown"));
+    layout->addWidget(_countdown);
+    updateCountdown();
+
+    layout->addSpacing(8);
+    auto* prompt = line(t(QStringLiteral("Tap the number shown on the sign-in page:")),
+                        QStringLiteral("request-prompt"), this);
+    prompt->setAlignment(Qt::AlignCenter);
+    layout->addWidget(prompt);
+
+    // The numbers spread evenly: equal stretch before, between and after the buttons.
+    auto* numbers = new QHBoxLayout;
+    numbers->setSpacing(0);
+    numbers->addStretch(1);
+    for (const qint64 number : request.choices) {
+        auto* button = new QPushButton(QString::number(number), this);
+        button->setObjectName(QStringLiteral("pick-") + QString::number(number));
+        button->setProperty("variant", QStringLiteral("pick"));
+        button->setFixedSize(78, 64);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, number] { emit picked(number); });
+        numbers->addWidget(button);
+        numbers->addStretch(1);
+    }
+    layout->addSpacing(4);
+    layout->addLayout(numbers);
+    layout->addSpacing(10);
+
+    auto* deny = new QPushButton(t(QStringLiteral("Deny — this wasn't me")), this);
+    deny->setObjectName(QStringLiteral("deny"));
+    deny->setProperty("variant", QStringLiteral("deny"));
+    deny->setIcon(ui::hudIcon(ui::Icon::Blocked, QColor::fromRgba(hud::warningRed), 20));
+    deny->setIconSize(QSize(20, 20));
+    deny->setCursor(Qt::PointingHandCursor);
+    connect(deny, &QPushButton::clicked, this, &SignInRequestCard::denied);
+    layout->addWidget(deny);
+}
+
+void SignInRequestCard::setRequest(const SignInRequest& request) {
+    _request = request;
+    updateCountdown();
+}
+
+void SignInRequestCard::updateCountdown() {
+    const QString text =
+        QString::number(_request.secondsLeft()) + QStringLiteral(" s ") + t(QStringLiteral("left"));
+    if (_countdown->text() != text)
+        _countdown->setText(text);
+}
+
+} // namespace keywell
