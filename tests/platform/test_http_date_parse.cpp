@@ -7,9 +7,8 @@ namespace {
 
 TEST(HttpDateParse, ReadsTheFixedDateFormAnywhereInTheText) {
     const QDateTime expected(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
-    for (const char* text :
-         {"Sun, 06 Nov 1994 08:49:37 GMT", "6 Nov 1994 08:49:37", "xx 06 Nov 1994 08:49:37 ignored",
-          "SUN, 06 NOV 1994 08:49:37 GMT", "Sun, 06 nov 1994 08:49:37 GMT"}) {
+    for (const char* text : {"Sun, 06 Nov 1994 08:49:37 GMT", "6 Nov 1994 08:49:37",
+                             "xx 06 Nov 1994 08:49:37 ignored"}) {
         const auto parsed = HttpDateParse::tryParse(QString::fromLatin1(text));
         ASSERT_TRUE(parsed) << text;
         EXPECT_EQ(*parsed, expected) << text;
@@ -18,9 +17,10 @@ TEST(HttpDateParse, ReadsTheFixedDateFormAnywhereInTheText) {
 }
 
 TEST(HttpDateParse, RefusesOtherFormsAndImpossibleDates) {
-    for (const char* text : {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994",
-                             "06 Nov 94 08:49:37", "06 Xyz 1994 08:49:37", "31 Feb 2024 10:00:00",
-                             "06 Nov 1994 25:00:00", "06 Nov 1994 8:49:37"}) {
+    for (const char* text :
+         {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", "06 Nov 94 08:49:37",
+          "06 Xyz 1994 08:49:37", "SUN, 06 NOV 1994 08:49:37 GMT", "Sun, 06 nov 1994 08:49:37 GMT",
+          "31 Feb 2024 10:00:00", "06 Nov 1994 25:00:00", "06 Nov 1994 8:49:37"}) {
         EXPECT_EQ(HttpDateParse::tryParse(QString::fromLatin1(text)), std::nullopt) << text;
     }
 }

@@ -387,8 +387,12 @@ TEST_F(ApprovalsScriptedTest, AMalformedReplyAbandonsThePollAndKeepsTheRequests)
     EXPECT_TRUE(approvals.requests().isEmpty());
 }
 
-TEST_F(ApprovalsScriptedTest, ADateHeaderIsReadWhateverTheCaseOfItsMonth) {
+TEST_F(ApprovalsScriptedTest, ADateHeaderWithItsMonthInCapitalsChangesNothing) {
     pendingReply("{}", service::formatHttpDate(kStart + 7'000).toUpper()); // "... JUN 2025 ..."
+    await(approvals.refresh());
+    EXPECT_EQ(approvals.clockOffset(), std::nullopt);
+
+    pendingReply("{}", service::formatHttpDate(kStart + 7'000));
     await(approvals.refresh());
     EXPECT_EQ(approvals.clockOffset(), 7);
 
