@@ -102,7 +102,17 @@ void AppLock::_readSettings(const std::optional<QString>& stored) {
 }
 
 QCoro::Task<void> AppLock::load() {
-    _hasPin = (co_await _box.read(pinKey)).has_value();
+    std::optional<QString> pin;
+    try {
+        pin = co_await _box.read(pinKey);
+    } catch (...) {
+        // A PIN record that cannot be read may still exist: stay locked rather than offer PIN
+        // setup, which would let anyone past the old PIN.
+        _hasPin = true;
+        _locked = true;
+        throw;
+    }
+    _hasPin = pin.has_value();
     _readSettings(co_await _box.read(settingsKey));
 
     const auto failed = co_await _box.read(failedKey);
