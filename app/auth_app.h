@@ -1,0 +1,60 @@
+#pragma once
+
+#include "screens/services.h"
+#include "theme.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace keywell {
+
+// The root of the interface. It owns the three services for the whole run, chooses the home
+// from the lock state (PIN set-up, lock screen, home shell), rebuilds when the language changes,
+// and turns minimising/hiding and restoring the window into the lock's auto-lock and the pausing
+// of sign-in polling. Dialogs, sheets and messages are drawn inside it.
+class AuthApp final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Home { None, PinSetup, Lock, Shell, StartError };
+
+    // Takes ownership of the services.
+    AuthApp(Services services, QWidget* parent = nullptr);
+    ~AuthApp() override;
+
+    const Services& services() const { return _services; }
+    Home homeKind() const { return _homeKind; }
+    QWidget* home() const { return _home; }
+    const HudTheme& darkTheme() const { return _dark; }
+    const HudTheme& lightTheme() const { return _light; }
+    // Shown in place of every home when start-up could not read the lock state: a PIN set-up
+    // then could overwrite a PIN that is stored but unreadable.
+    void setStartError(const QString& message);
+
+    // Lifecycle notices, as the window reports them.
+    void appHidden();
+    void appResumed();
+
+    // Brings the window to the front (a second start asked for it).
+    void activate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Home _chooseHome() const;
+    void _showHome(bool force);
+    void _retranslate();
+    void _watchWindow();
+
+    Services _services;
+    HudTheme _dark;
+    HudTheme _light;
+    Home _homeKind = Home::None;
+    QWidget* _home = nullptr;
+    QString _startError;
+    QPointer<QWidget> _watchedWindow;
+    bool _away = false;
+};
+
+} // namespace keywell

@@ -1,0 +1,195 @@
+#include "home_shell.h"
+
+#include "i18n/i18n.h"
+#include "link/olva_link.h"
+#include "screens/add_menu.h"
+#include "screens/codes_screen.h"
+#include "screens/handle_code.h"
+#include "screens/settings_screen.h"
+#include "store/app_lock.h"
+#include "store/approvals.h"
+#include "ui/badge.h"
+#include "ui/bottom_nav_bar.h"
+#include "ui/floating_button.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace keywell {
+
+namespace {
+
+constexpr int navHeight = 66;
+
+// The approvals tab's body until the approvals screen comes: a titled page, not a blank one.
+QWidget* pendingBody(const QString& objectName, const QString& title, QWidget* parent) {
+    auto* body = new QWidget(parent);
+    body->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(body);
+    layout->setAlignment(Qt::AlignCenter);
+    auto* heading = new QLabel(title, body);
+    heading->setObjectName(QStringLiteral("placeholder-title"));
+    heading->setAlignment(Qt::AlignCenter);
+    layout->addWidget(heading);
+    return body;
+}
+
+} // namespace
+
+HomeShell::HomeShell(Services services, QWidget* parent, int tab)
+    : QWidget(parent), _services(services), _tab(tab), _layout(new QVBoxLayout(this)),
+      _nav(new ui::BottomNavBar(this)),
+      _fab(new ui::FloatingButton(ui::Icon::Plus, t(QStringLiteral("Add account")), this)) {
+    setObjectName(QStringLiteral("home-shell"));
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _layout->addWidget(_makeTitleBar());
+
+    _nav->addTab(ui::Icon::Password, t(QStringLiteral("Codes")), QStringLiteral("codes"));
+    _nav->addTab(ui::Icon::VerifiedUser, t(QStringLiteral("Approve")), QStringLiteral("approve"));
+    _nav->addTab(ui::Icon::Settings, t(QStringLiteral("Settings")), QStringLiteral("settings"));
+    connect(_nav, &ui::BottomNavBar::tabSelected, this, &HomeShell::selectTab);
+
+    _fab->setObjectName(QStringLiteral("fab-add"));
+    connect(_fab, &QPushButton::clicked, this, [this] {
+        emit addRequested();
+        showAddMenu(this, _services);
+    });
+    // Linked texts go where scanned ones go.
+    _handleCode = [services = _services](QWidget* context, QString text) {
+        return handleCode(context, services, std::move(text));
+    };
+
+    _body = _makeBody(_tab);
+    _layout->addWidget(_body, 1);
+    _layout->addWidget(_nav);
+    _nav->setCurrentIndex(_tab);
+    _fab->setVisible(_tab == CodesTab);
+
+    connect(_services.approvals, &Approvals::changed, this, &HomeShell::_updateBadge);
+    // Requests run out without a notice from the service; recount once a second.
+    _badgeTimer.setInterval(1000);
+    connect(&_badgeTimer, &QTimer::timeout, this, &HomeShell::_updateBadge);
+    _badgeTimer.start();
+    _updateBadge();
+
+    connect(&olvaLinkQueue(), &OlvaLinkQueue::changed, this, [this] { _drain(); });
+    QTimer::singleShot(0, this, [this] { _afterFirstFrame(); });
+}
+
+HomeShell::~HomeShell() = default;
+
+QWidget* HomeShell::_makeTitleBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("title-bar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(60);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(20, 0, 14, 0);
+    layout->setSpacing(12);
+    auto* shield = new QLabel(bar);
+    shield->setPixmap(
+        ui::iconPixmap(ui::Icon::Shield, QColor::fromRgba(hud::accent), 26, devicePixelRatioF()));
+    auto* title = new QLabel(t(QStringLiteral("TAVERO Authenticator")), bar);
+    title->setObjectName(QStringLiteral("title-text"));
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setMinimumWidth(40);
+    auto* lock = new QToolButton(bar);
+    lock->setObjectName(QStringLiteral("lock-now"));
+    lock->setProperty("variant", QStringLiteral("icon"));
+    lock->setToolTip(t(QStringLiteral("Lock now")));
+    lock->setAccessibleName(lock->toolTip());
+    lock->setIcon(ui::hudIcon(ui::Icon::Lock, QColor::fromRgba(hud::text), 24));
+    lock->setIconSize(QSize(24, 24));
+    lock->setCursor(Qt::PointingHandCursor);
+    connect(lock, &QToolButton::clicked, this, [this] { _services.lock->lockNow(); });
+    layout->addWidget(shield);
+    layout->addWidget(title, 1);
+    layout->addWidget(lock);
+    return bar;
+}
+
+QWidget* HomeShell::_makeBody(int tab) {
+    switch (tab) {
+    case ApproveTab:
+        return pendingBody(QStringLiteral("approvals-screen"), t(QStringLiteral("Approve")), this);
+    case SettingsTab:
+        return new SettingsScreen(_services, this);
+    default:
+        return new CodesScreen(_services, this);
+    }
+}
+
+void HomeShell::selectTab(int tab) {
+    if (tab < CodesTab || tab > SettingsTab)
+        return;
+    _nav->setCurrentIndex(tab);
+    if (tab == _tab)
+        return;
+    _tab = tab;
+    // The body that is left is disposed, with its timers.
+    QWidget* next = _makeBody(tab);
+    _layout->replaceWidget(_body, next);
+    delete _body;
+    _body = next;
+    _fab->setVisible(tab == CodesTab);
+    _fab->place(navHeight + 20);
+}
+
+int HomeShell::liveRequestCount() const {
+    int count = 0;
+    for (const SignInRequest& request : _services.approvals->requests()) {
+        if (request.secondsLeft() > 0)
+            ++count;
+    }
+    return count;
+}
+
+void HomeShell::_updateBadge() {
+    _nav->badge(ApproveTab)->setCount(liveRequestCount());
+}
+
+void HomeShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _fab->place(navHeight + 20);
+}
+
+QCoro::Task<void> HomeShell::_afterFirstFrame() {
+    _services.approvals->start();
+    co_await _services.approvals->setupPush();
+    co_await _drain();
+}
+
+QCoro::Task<void> HomeShell::_drain() {
+    QPointer<HomeShell> self(this);
+    if (!isVisible() || olvaLinkQueue().value().isEmpty())
+        co_return;
+    // Taken in one step, so a drain started meanwhile finds the queue empty and no link is
+    // handled twice.
+    const QList<OlvaLinkIn> links = olvaLinkQueue().take();
+    for (const OlvaLinkIn& link : links) {
+        if (!self || !isVisible())
+            co_return;
+        if (link.path == QLatin1String("approvals")) {
+            selectTab(ApproveTab);
+            Approvals* approvals = _services.approvals;
+            co_await approvals->refresh();
+            continue;
+        }
+        const std::optional<QString> text = linkText(link);
+        if (!text || !_handleCode)
+            continue;
+        const bool handled = co_await _handleCode(this, *text);
+        if (!self)
+            co_return;
+        if (handled && link.path == QLatin1String("pair"))
+            selectTab(ApproveTab);
+    }
+}
+
+} // namespace keywell

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "screens/services.h"
+
+#include <QCoroTask>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QVBoxLayout;
+
+namespace keywell {
+
+namespace ui {
+class BottomNavBar;
+class FloatingButton;
+} // namespace ui
+
+// The unlocked app: title bar with "Lock now", the body of the selected tab, the add button on
+// the codes tab and the bottom navigation bar. It also drains the queue of incoming links.
+class HomeShell final : public QWidget {
+    Q_OBJECT
+public:
+    enum Tab { CodesTab = 0, ApproveTab = 1, SettingsTab = 2 };
+
+    // Handles a scanned, pasted or linked text as the add flow does; true on success.
+    using CodeHandler = std::function<QCoro::Task<bool>(QWidget* context, QString text)>;
+
+    HomeShell(Services services, QWidget* parent = nullptr, int tab = CodesTab);
+    ~HomeShell() override;
+
+    int currentTab() const { return _tab; }
+    void selectTab(int tab);
+    QWidget* body() const { return _body; }
+    // handleCode unless replaced (tests).
+    void setCodeHandler(CodeHandler handler) { _handleCode = std::move(handler); }
+    // The number shown on the "Approve" badge: requests whose time has not run out.
+    int liveRequestCount() const;
+
+signals:
+    // The add button was pressed (the add menu opens from here).
+    void addRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> _drain();
+    QCoro::Task<void> _afterFirstFrame();
+    void _updateBadge();
+    QWidget* _makeBody(int tab);
+    QWidget* _makeTitleBar();
+
+    Services _services;
+    int _tab;
+    QVBoxLayout* _layout;
+    QWidget* _body = nullptr;
+    ui::BottomNavBar* _nav;
+    ui::FloatingButton* _fab;
+    QTimer _badgeTimer;
+    CodeHandler _handleCode;
+};
+
+} // namespace keywell

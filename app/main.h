@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QCoroTask>
+#include <functional>
+
+class QWidget;
+
+namespace keywell {
+
+class AuthApp;
+
+// Start-up, in order: the translations, the three services, the vault's load, then the lock's
+// and the approvals' loads together, then the root inside content. firstFrameReady runs once the
+// root is in place. Every failure of a load still ends at a first screen.
+QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameReady);
+
+} // namespace keywell

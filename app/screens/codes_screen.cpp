@@ -1,0 +1,415 @@
+#include "codes_screen.h"
+
+#include "engine/account_code.h"
+#include "engine/clock.h"
+#include "engine/now_seconds.h"
+#include "i18n/i18n.h"
+#include "screens/account_row.h"
+#include "screens/clipboard_clearing.h"
+#include "screens/code_display.h"
+#include "screens/codes_timing.h"
+#include "store/app_lock.h"
+#include "store/approvals.h"
+#include "store/vault.h"
+#include "ui/bottom_sheet.h"
+#include "ui/dialog.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace keywell {
+
+CodesTiming& codesTiming() {
+    static CodesTiming timing;
+    return timing;
+}
+
+namespace {
+
+constexpr qint64 bannerThresholdSeconds = 15;
+constexpr qint64 expiringSeconds = 5;
+
+QWidget* makeEmptyState(QWidget* parent) {
+    auto* empty = new QWidget(parent);
+    empty->setObjectName(QStringLiteral("codes-empty"));
+    auto* layout = new QVBoxLayout(empty);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setSpacing(14);
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(ui::iconPixmap(ui::Icon::QrScanner, hud::withAlpha(hud::accent, 0.85), 96,
+                                   parent->devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(t(QStringLiteral("No accounts yet")), empty);
+    title->setObjectName(QStringLiteral("empty-title"));
+    title->setAlignment(Qt::AlignCenter);
+    auto* text = new QLabel(
+        t(QStringLiteral("Tap \uFF0B to scan the QR code a website shows when you turn on 2-step "
+                         "sign-in, or to type its key.")),
+        empty);
+    text->setObjectName(QStringLiteral("empty-text"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setMaximumWidth(420);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    return empty;
+}
+
+QString vaultNoticeText(VaultLoadState state) {
+    if (state == VaultLoadState::Unreadable)
+        return t(QStringLiteral("Your saved accounts could not be read. They are kept aside "
+                                "unchanged; accounts you add now are saved separately."));
+    return t(QStringLiteral("The secure store could not be opened. Your saved accounts are "
+                            "untouched; changes cannot be saved until the app is restarted."));
+}
+
+} // namespace
+
+CodesScreen::CodesScreen(Services services, QWidget* parent)
+    : QWidget(parent), _services(services), _layout(new QVBoxLayout(this)),
+      _notice(new QWidget(this)), _empty(makeEmptyState(this)), _banner(new QWidget(this)),
+      _bannerText(new QLabel(_banner)), _search(new QLineEdit(this)),
+      _scroll(new QScrollArea(this)), _list(new QWidget), _rowsLayout(new QVBoxLayout) {
+    setObjectName(QStringLiteral("codes-screen"));
+    _layout->setContentsMargins(20, 16, 20, 0);
+    _layout->setSpacing(12);
+
+    _notice->setObjectName(QStringLiteral("vault-notice"));
+    _notice->setAttribute(Qt::WA_StyledBackground);
+    auto* noticeLayout = new QHBoxLayout(_notice);
+    noticeLayout->setContentsMargins(14, 10, 14, 10);
+    auto* noticeText = new QLabel(_notice);
+    noticeText->setObjectName(QStringLiteral("vault-notice-text"));
+    noticeText->setWordWrap(true);
+    noticeLayout->addWidget(noticeText);
+    const VaultLoadState loadState = _services.vault->loadState();
+    noticeText->setText(vaultNoticeText(loadState));
+    _notice->setVisible(loadState != VaultLoadState::Loaded);
+    _layout->addWidget(_notice);
+
+    _banner->setObjectName(QStringLiteral("clock-banner"));
+    _banner->setAttribute(Qt::WA_StyledBackground);
+    auto* bannerLayout = new QHBoxLayout(_banner);
+    bannerLayout->setContentsMargins(14, 10, 14, 10);
+    bannerLayout->setSpacing(12);
+    auto* clock = new QLabel(_banner);
+    clock->setPixmap(
+        ui::iconPixmap(ui::Icon::Clock, QColor::fromRgba(hud::amber), 22, devicePixelRatioF()));
+    _bannerText->setObjectName(QStringLiteral("clock-banner-text"));
+    _bannerText->setWordWrap(true);
+    bannerLayout->addWidget(clock, 0, Qt::AlignTop);
+    bannerLayout->addWidget(_bannerText, 1);
+    _banner->hide();
+    _layout->addWidget(_banner);
+
+    _search->setObjectName(QStringLiteral("codes-search"));
+    _search->setPlaceholderText(t(QStringLiteral("Search")));
+    _search->setClearButtonEnabled(true);
+    _search->addAction(ui::hudIcon(ui::Icon::Search, QColor::fromRgba(hud::muted), 20),
+                       QLineEdit::LeadingPosition);
+    _search->hide();
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _query = text;
+        _rebuild();
+    });
+    _layout->addWidget(_search);
+
+    _list->setObjectName(QStringLiteral("codes-list"));
+    _rowsLayout->setContentsMargins(0, 0, 0, 0);
+    _rowsLayout->setSpacing(4);
+    auto* listLayout = new QVBoxLayout(_list);
+    listLayout->setContentsMargins(0, 0, 6, listBottomSpace);
+    listLayout->setSpacing(0);
+    listLayout->addLayout(_rowsLayout);
+    listLayout->addStretch(1);
+    _scroll->setWidget(_list);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _list->setAutoFillBackground(false);
+    _layout->addWidget(_scroll, 1);
+    _layout->addWidget(_empty, 1);
+
+    connect(_services.vault, &Vault::changed, this, [this] {
+        _orderDirty = true;
+        refresh();
+    });
+    connect(_services.lock, &AppLock::changed, this, &CodesScreen::_rebuild);
+    connect(_services.approvals, &Approvals::changed, this, &CodesScreen::_rebuild);
+
+    // The tick is re-armed at each pass to land just after the next whole second, so every
+    // countdown changes with the clock.
+    _tick.setSingleShot(true);
+    _tick.setTimerType(Qt::PreciseTimer);
+    connect(&_tick, &QTimer::timeout, this, &CodesScreen::refresh);
+    _revealTimer.setSingleShot(true);
+    connect(&_revealTimer, &QTimer::timeout, this, [this] {
+        _revealed.reset();
+        _rebuild();
+    });
+    refresh();
+}
+
+CodesScreen::~CodesScreen() = default;
+
+void CodesScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!_firstFrameDone) {
+        _firstFrameDone = true;
+        refresh();
+    }
+}
+
+void CodesScreen::refresh() {
+    const qint64 now = nowSeconds(_services.approvals);
+    const QList<OtpAccount>& accounts = _services.vault->accounts();
+    for (const OtpAccount& account : accounts) {
+        const QString key = slotKey(account, now);
+        if (_cache.contains(key))
+            continue;
+        _cache.insert(key, accountCode(account, now).value_or(codePlaceholder));
+    }
+    // Past the bound, and holding codes of past steps: keep only the current ones.
+    if (_cache.size() > qMax<qsizetype>(cacheLimit, accounts.size())) {
+        // Emptying the whole cache instead would leave every row blank once there are more
+        // accounts than the bound.
+        QHash<QString, QString> current;
+        for (const OtpAccount& account : accounts) {
+            const QString key = slotKey(account, now);
+            current.insert(key, _cache.value(key));
+        }
+        _cache = std::move(current);
+    }
+    _rebuild();
+
+    const int tick = codesTiming().tickMs;
+    const qint64 millis = Clock::current().nowMillis();
+    _tick.start(int(tick - ((millis % tick) + tick) % tick) + 5);
+}
+
+void CodesScreen::_rebuild() {
+    const QList<OtpAccount>& accounts = _services.vault->accounts();
+    const bool empty = accounts.isEmpty();
+    _empty->setVisible(empty);
+    _scroll->setVisible(!empty);
+    _updateBanner();
+    const bool searchable = accounts.size() > 4;
+    if (!searchable && !_query.isEmpty()) {
+        // Without a search field there must be no filter the user cannot see or clear.
+        _search->clear();
+    }
+    _search->setVisible(searchable);
+    _rebuildRows(nowSeconds(_services.approvals));
+}
+
+void CodesScreen::_updateBanner() {
+    const std::optional<qint64> offset = _services.approvals->clockOffset();
+    const bool show = offset.has_value() && !_services.vault->accounts().isEmpty() &&
+                      qAbs(*offset) > bannerThresholdSeconds;
+    if (show) {
+        const QString text = t(QStringLiteral("Your phone's clock is off by")) + QLatin1Char(' ') +
+                             QString::number(qAbs(*offset)) + QStringLiteral(" s. ") +
+                             t(QStringLiteral("Codes are corrected for it, but please turn on "
+                                              "automatic date & time."));
+        if (_bannerText->text() != text)
+            _bannerText->setText(text);
+    }
+    _banner->setVisible(show);
+}
+
+void CodesScreen::_rebuildRows(qint64 now) {
+    const QList<OtpAccount>& accounts = _services.vault->accounts();
+    const bool filtering = !_query.trimmed().isEmpty();
+    const bool hiding = _services.lock->hideCodes();
+    if (_orderDirty)
+        _syncRows();
+    for (const OtpAccount& account : accounts) {
+        AccountRow* row = _rows.value(account.id);
+        // Names, badge and colour change only with a rename: most passes reuse them.
+        AccountRowState state = row->state();
+        if (row->issuer() != account.issuer || row->label() != account.label ||
+            state.letter.isEmpty()) {
+            row->setNames(account.issuer, account.label);
+            state.title = account.title();
+            state.label =
+                !account.issuer.isEmpty() && !account.label.isEmpty() ? account.label : QString();
+            state.letter = badgeLetter(state.title);
+            state.color = accountColor(account);
+        }
+        const QString cached = _cache.value(slotKey(account, now));
+        const bool hidden = hiding && _revealed != account.id;
+        if (hidden != state.hidden || cached != state.rawCode || state.code.isNull()) {
+            state.hidden = hidden;
+            state.rawCode = cached;
+            state.code = hidden ? hiddenCode : groupCode(cached);
+        }
+        state.counterBased = account.type == QLatin1String("hotp");
+        state.secondsLeft = secondsLeft(account, now);
+        state.ringFraction = double(state.secondsLeft) / double(qMax<qint64>(1, account.period));
+        state.expiring =
+            account.type == QLatin1String("totp") && state.secondsLeft <= expiringSeconds;
+        row->setState(state);
+        const bool visible = !filtering || matchesQuery(account, _query);
+        if (row->isHidden() == visible)
+            row->setVisible(visible);
+    }
+}
+
+void CodesScreen::_syncRows() {
+    _orderDirty = false;
+    QStringList order;
+    QSet<QString> present;
+    for (const OtpAccount& account : _services.vault->accounts()) {
+        if (present.contains(account.id))
+            continue; // one row per id
+        present.insert(account.id);
+        order.append(account.id);
+        if (!_rows.contains(account.id)) {
+            auto* row = new AccountRow(account.id, _list);
+            connect(row, &AccountRow::tapped, this, &CodesScreen::_tap);
+            connect(row, &AccountRow::menuRequested, this,
+                    [this](const QString& id) { _menu(id); });
+            connect(row, &AccountRow::nextRequested, this,
+                    [this](const QString& id) { _next(id); });
+            _rows.insert(account.id, row);
+        }
+    }
+    for (auto it = _rows.begin(); it != _rows.end();) {
+        if (!present.contains(it.key())) {
+            delete it.value();
+            it = _rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != _rowOrder) {
+        for (const QString& id : order)
+            _rowsLayout->removeWidget(_rows.value(id));
+        for (const QString& id : order)
+            _rowsLayout->addWidget(_rows.value(id));
+        _rowOrder = order;
+    }
+}
+
+const OtpAccount* CodesScreen::_account(const QString& id) const {
+    for (const OtpAccount& account : _services.vault->accounts()) {
+        if (account.id == id)
+            return &account;
+    }
+    return nullptr;
+}
+
+bool CodesScreen::_hidden(const QString& id) const {
+    return _services.lock->hideCodes() && _revealed != id;
+}
+
+void CodesScreen::_tap(const QString& id) {
+    const OtpAccount* account = _account(id);
+    if (account == nullptr)
+        return;
+    if (_hidden(id)) {
+        _reveal(id);
+        return;
+    }
+    const QString code = _cache.value(slotKey(*account, nowSeconds(_services.approvals)));
+    // Nothing to copy before the code exists, nor for an account without a code.
+    if (!code.isEmpty() && code != codePlaceholder)
+        _copy(code);
+}
+
+void CodesScreen::_reveal(const QString& id) {
+    _revealTimer.stop();
+    _revealed = id;
+    _rebuild();
+    _revealTimer.start(codesTiming().revealMs);
+}
+
+QCoro::Task<void> CodesScreen::_copy(QString code) {
+    if (!copyWithClearing(code, codesTiming().clipboardClearMs))
+        co_return;
+    const QString seconds = QString::number(CodesTiming{}.clipboardClearMs / 1000);
+    co_await ui::MessageBar::show(this,
+                                  t(QStringLiteral("Code copied \u2014 it will be cleared in")) +
+                                      QLatin1Char(' ') + seconds + QStringLiteral(" s"),
+                                  codesTiming().copiedMessageMs);
+}
+
+QCoro::Task<void> CodesScreen::_menu(QString id) {
+    QPointer<CodesScreen> self(this);
+    auto* sheet = new ui::BottomSheet(this);
+    sheet->addEntry(ui::Icon::Pencil, t(QStringLiteral("Rename")), QStringLiteral("rename"));
+    sheet->addEntry(ui::Icon::ArrowUp, t(QStringLiteral("Move up")), QStringLiteral("up"));
+    sheet->addEntry(ui::Icon::ArrowDown, t(QStringLiteral("Move down")), QStringLiteral("down"));
+    sheet->addEntry(ui::Icon::Bin, t(QStringLiteral("Delete")), QStringLiteral("delete"), true);
+    const QString result = co_await sheet->exec();
+    if (!self)
+        co_return;
+    const OtpAccount* found = _account(id);
+    if (found == nullptr)
+        co_return;
+    const OtpAccount account = *found;
+    try {
+        if (result == QLatin1String("rename"))
+            co_await _rename(account);
+        else if (result == QLatin1String("up"))
+            co_await _services.vault->move(account, -1);
+        else if (result == QLatin1String("down"))
+            co_await _services.vault->move(account, +1);
+        else if (result == QLatin1String("delete"))
+            co_await _delete(account);
+    } catch (const std::exception&) {
+        // A failed write keeps the change in memory; the vault reports it to nobody else.
+    }
+}
+
+QCoro::Task<void> CodesScreen::_rename(OtpAccount account) {
+    QPointer<CodesScreen> self(this);
+    auto* dialog = new ui::Dialog(this, t(QStringLiteral("Rename")));
+    QPointer<QLineEdit> issuer = dialog->addField(t(QStringLiteral("Website or app")),
+                                                  account.issuer, QStringLiteral("rename-issuer"));
+    QPointer<QLineEdit> label = dialog->addField(t(QStringLiteral("Account")), account.label,
+                                                 QStringLiteral("rename-label"));
+    dialog->addButton(t(QStringLiteral("Cancel")), QString(), ui::Dialog::ButtonStyle::Text);
+    dialog->addButton(t(QStringLiteral("Save")), QStringLiteral("save"),
+                      ui::Dialog::ButtonStyle::Filled);
+    connect(issuer, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish("save"); });
+    connect(label, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish("save"); });
+    const QString result = co_await dialog->exec();
+    if (!self || result != QLatin1String("save") || !issuer || !label)
+        co_return;
+    co_await _services.vault->rename(account, issuer->text(), label->text());
+}
+
+QCoro::Task<void> CodesScreen::_delete(OtpAccount account) {
+    QPointer<CodesScreen> self(this);
+    const bool confirmed = co_await ui::Dialog::confirm(
+        this, t(QStringLiteral("Delete this account?")),
+        t(QStringLiteral("Make sure you have turned off 2-step sign-in on that site, or have "
+                         "another way in \u2014 otherwise you may be locked out.")),
+        t(QStringLiteral("Cancel")), t(QStringLiteral("Delete")));
+    if (!self || !confirmed)
+        co_return;
+    co_await _services.vault->remove(account);
+}
+
+QCoro::Task<void> CodesScreen::_next(QString id) {
+    const OtpAccount* found = _account(id);
+    if (found == nullptr)
+        co_return;
+    try {
+        co_await _services.vault->nextCounter(*found);
+    } catch (const std::exception&) {
+        // As above: the advanced counter stays in memory.
+    }
+}
+
+} // namespace keywell

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace keywell {
+
+// One running copy per data folder: two copies on the same stores would overwrite each other's
+// vault. The first copy holds a lock file in the folder and listens on a local socket named from
+// a hash of the folder's path; a later copy finds the lock taken, asks the first to come to the
+// front, and stops.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this copy is the one that runs. Otherwise the running copy has been asked to
+    // come to the front.
+    bool acquire();
+
+    static QString serverName(const QString& dataFolder);
+
+signals:
+    // Another start asked for the window.
+    void activationRequested();
+
+private:
+    bool _askRunningCopy();
+
+    QString _folder;
+    std::unique_ptr<QLockFile> _lock;
+    QLocalServer _server;
+};
+
+} // namespace keywell

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Shared helpers for scripts that run the program under a private Xvfb display (sourced).
+
+# Starts Xvfb on a free display number and exports DISPLAY; stops it when the caller exits.
+start_xvfb() {
+    local size=${1:-1300x740x24}
+    local n
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 "$size" -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "Xvfb did not start" >&2
+    return 1
+}
+
+stop_xvfb() {
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+}
+
+# Waits for the program's window and prints its id.
+wait_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name "TAVERO Authenticator" | head -n 1
+}
+
+# Types a PIN into the window (the PIN field has the focus).
+type_pin() {
+    local window=$1 pin=$2
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool type --delay 40 --window "$window" "$pin"
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "auth_app.h"
+#include "engine/clock.h"
+#include "platform/preferences.h"
+#include "platform/secure_box.h"
+#include "store/app_lock.h"
+#include "store/approvals.h"
+#include "store/vault.h"
+#include "support/await.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secure_box.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace keywell::test {
+
+// In-memory stores behind the shared instances, a settable clock, and the three real services
+// loaded from them as start-up does.
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture() {
+        auto ownedBox = std::make_unique<MemorySecureBox>();
+        box = ownedBox.get();
+        SecureBox::setInstance(std::move(ownedBox));
+        auto ownedPreferences = std::make_unique<MemoryPreferences>();
+        preferences = ownedPreferences.get();
+        Preferences::setInstance(std::move(ownedPreferences));
+        Clock::setCurrent(&clock);
+    }
+    ~AppFixture() override {
+        delete window;
+        Clock::setCurrent(nullptr);
+    }
+
+    Services loadedServices() {
+        Services services{new Vault, new AppLock,
+                          new Approvals(SecureBox::instance(), Preferences::instance())};
+        await(services.vault->load());
+        await(services.lock->load());
+        await(services.approvals->load());
+        return services;
+    }
+
+    // The root inside a shown top-level window, as the host gives it.
+    AuthApp* start() {
+        delete window;
+        window = new QWidget;
+        window->resize(1000, 800);
+        root = new AuthApp(loadedServices(), window);
+        root->resize(window->size());
+        window->show();
+        return root;
+    }
+
+    QString homeName() const { return root->home() ? root->home()->objectName() : QString(); }
+
+    template <typename T = QWidget> T* find(const QString& name) const {
+        return window->findChild<T*>(name);
+    }
+
+    ManualClock clock{1'700'000'000'000};
+    MemorySecureBox* box = nullptr;
+    MemoryPreferences* preferences = nullptr;
+    QPointer<QWidget> window;
+    AuthApp* root = nullptr;
+};
+
+inline OtpAccount testAccount(const QString& id, const QString& issuer) {
+    OtpAccount account;
+    account.id = id;
+    account.issuer = issuer;
+    account.secret = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    return account;
+}
+
+} // namespace keywell::test

@@ -1,0 +1,117 @@
+#include "app_fixture.h"
+#include "i18n/i18n.h"
+#include "screens/codes_screen.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace keywell;
+using namespace keywell::test;
+
+using AuthAppTest = AppFixture;
+
+TEST_F(AuthAppTest, FirstStartShowsPinSetupAndNoShell) {
+    start();
+    EXPECT_EQ(root->homeKind(), AuthApp::Home::PinSetup);
+    EXPECT_EQ(homeName(), "pin-setup");
+    EXPECT_EQ(find("home-shell"), nullptr);
+    await(root->services().lock->setPin("123456"));
+    EXPECT_EQ(homeName(), "home-shell");
+}
+
+TEST_F(AuthAppTest, StoredPinStartsLockedAndUnlockShowsTheShell) {
+    {
+        AppLock lock;
+        await(lock.setPin("246810"));
+    }
+    start();
+    EXPECT_EQ(homeName(), "lock-screen");
+    EXPECT_EQ(find("codes-screen"), nullptr);
+    EXPECT_EQ(await(root->services().lock->tryPin("246810")), PinResult::ok);
+    EXPECT_EQ(homeName(), "home-shell");
+    EXPECT_NE(find("codes-screen"), nullptr);
+
+    // "Lock now" disposes the shell with its codes screen.
+    QPointer<QWidget> codes = find("codes-screen");
+    QTest::mouseClick(find<QToolButton>("lock-now"), Qt::LeftButton);
+    EXPECT_EQ(homeName(), "lock-screen");
+    EXPECT_TRUE(codes.isNull());
+}
+
+TEST_F(AuthAppTest, MinimisingLongerThanTheAutoLockTimeLocks) {
+    {
+        AppLock lock;
+        await(lock.setPin("246810"));
+    }
+    start();
+    await(root->services().lock->tryPin("246810"));
+    QWidget* shell = root->home();
+
+    // Away for 10 s: back to the same shell.
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(root->services().approvals->isPolling());
+    clock.advanceSeconds(10);
+    window->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(root->home(), shell);
+
+    // Losing focus is not leaving.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window, &deactivate);
+    clock.advanceSeconds(60);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(window, &activate);
+    EXPECT_EQ(root->home(), shell);
+
+    // Hidden for 30 s (the default auto-lock time): locked, and no polling.
+    window->hide();
+    clock.advanceSeconds(30);
+    window->show();
+    EXPECT_EQ(homeName(), "lock-screen");
+    EXPECT_FALSE(root->services().approvals->isPolling());
+}
+
+TEST_F(AuthAppTest, LanguageChangeRetranslatesVisibleTextsAtOnce) {
+    QTemporaryDir dir;
+    const QString asset = dir.filePath("i18n.json");
+    QFile file(asset);
+    file.open(QIODevice::WriteOnly);
+    file.write(R"({"hi": {"Codes": "कोड", "TAVERO Authenticator": "टावेरो"}})");
+    file.close();
+    await(initI18n(asset, preferences));
+    await(setLang("en", preferences));
+    start();
+    await(root->services().lock->setPin("123456"));
+    EXPECT_EQ(find<QToolButton>("tab-codes")->text(), "Codes");
+    await(setLang("hi", preferences));
+    EXPECT_EQ(find<QToolButton>("tab-codes")->text(), QString::fromUtf8("कोड"));
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("टावेरो"));
+    EXPECT_EQ(find<QToolButton>("tab-approve")->text(), "Approve"); // not in the catalog
+    await(setLang("en", preferences));
+    EXPECT_EQ(find<QToolButton>("tab-codes")->text(), "Codes");
+}
+
+TEST_F(AuthAppTest, UnreadableVaultIsReportedAndLeftUntouched) {
+    box->values["vault.v1"] = "{not json";
+    start();
+    await(root->services().lock->setPin("123456"));
+    auto* notice = find("vault-notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    bool kept = false;
+    for (const QString& value : box->values)
+        kept = kept || value == "{not json";
+    EXPECT_TRUE(kept);
+}
+
+TEST_F(AuthAppTest, DarkWhateverTheSystemAppearance) {
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    QApplication::setPalette(light);
+    start();
+    EXPECT_EQ(root->palette().color(QPalette::Window).rgba(), 0xFF070A12u);
+    EXPECT_EQ(root->palette().color(QPalette::WindowText).rgba(), 0xFFE7ECFAu);
+    EXPECT_EQ(root->lightTheme().palette.color(QPalette::Window).rgba(), 0xFFF3F5FBu);
+    QApplication::setPalette(QPalette());
+}

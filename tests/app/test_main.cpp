@@ -1,0 +1,24 @@
+#include "app_fixture.h"
+#include "main.h"
+
+#include <QVBoxLayout>
+
+using namespace keywell;
+using namespace keywell::test;
+
+using MainTest = AppFixture;
+
+TEST_F(MainTest, LoadsEverythingThenPutsTheRootInTheContentAndReportsTheFirstFrame) {
+    box->values["vault.v1"] =
+        R"([{"id":"a","issuer":"Example","label":"","secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","algorithm":"SHA1","digits":6,"period":30,"type":"totp","counter":0}])";
+    QWidget content;
+    new QVBoxLayout(&content);
+    int frames = 0;
+    AuthApp* started = await(keywell::main(&content, [&frames] { ++frames; }));
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(started->parentWidget(), &content);
+    EXPECT_EQ(started->services().vault->accounts().size(), 1);
+    EXPECT_EQ(started->homeKind(), AuthApp::Home::PinSetup);
+    EXPECT_FALSE(started->services().lock->hasPin());
+}

@@ -1,0 +1,313 @@
+#include "engine/clock.h"
+#include "screens/account_row.h"
+#include "screens/codes_screen.h"
+#include "screens/codes_timing.h"
+#include "store/app_lock.h"
+#include "store/approvals.h"
+#include "store/vault.h"
+#include "theme.h"
+#include "support/await.h"
+#include "support/memory_preferences.h"
+#include "support/memory_secure_box.h"
+#include "ui/countdown_ring.h"
+#include "ui/overlay.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace keywell;
+using keywell::test::await;
+
+namespace {
+
+// RFC 6238's SHA-1 key "12345678901234567890".
+const QString rfcSecret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+
+OtpAccount account(const QString& id, const QString& issuer, const QString& label = {},
+                   const QString& secret = rfcSecret) {
+    OtpAccount a;
+    a.id = id;
+    a.issuer = issuer;
+    a.label = label;
+    a.secret = secret;
+    return a;
+}
+
+struct StoresInstalled {
+    StoresInstalled() {
+        auto owned = std::make_unique<test::MemorySecureBox>();
+        box = owned.get();
+        SecureBox::setInstance(std::move(owned));
+    }
+    test::MemorySecureBox* box;
+};
+
+class CodesScreenTest : public ::testing::Test {
+protected:
+    CodesScreenTest() : approvals(*stores.box, preferences), root(std::make_unique<QWidget>()) {
+        Clock::setCurrent(&clock);
+        ui::markOverlayHost(root.get());
+        // The app's look, which colours the codes.
+        root->setStyleSheet(buildHudTheme(Brightness::Dark).styleSheet);
+        root->resize(900, 1400);
+        codesTiming() = CodesTiming{};
+    }
+    ~CodesScreenTest() override {
+        root.reset();
+        Clock::setCurrent(nullptr);
+        codesTiming() = CodesTiming{};
+    }
+
+    CodesScreen* open() {
+        delete screen;
+        screen = new CodesScreen(Services{&vault, &lock, &approvals}, root.get());
+        screen->resize(root->size());
+        root->show();
+        screen->show();
+        return screen;
+    }
+    void at(qint64 seconds) {
+        clock.setMillis(seconds * 1000);
+        screen->refresh();
+    }
+    QLabel* code(const QString& id) { return root->findChild<QLabel*>("code-" + id); }
+    AccountRow* row(const QString& id) { return root->findChild<AccountRow*>("acct-" + id); }
+    QColor codeColor(const QString& id) { return code(id)->palette().color(QPalette::WindowText); }
+    void menu(const QString& id, const QString& entry) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                row(id)->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(row(id), &event);
+        auto* button = root->findChild<QPushButton*>("sheet-" + entry);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    void press(const QString& key) {
+        auto* button = root->findChild<QPushButton*>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    // Overlays hand their results over through the event loop.
+    void settle() {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void wait(int ms) { QTest::qWait(ms); }
+
+    ManualClock clock{59000};
+    StoresInstalled stores;
+    test::MemoryPreferences preferences;
+    Vault vault;
+    AppLock lock;
+    Approvals approvals;
+    std::unique_ptr<QWidget> root;
+    QPointer<CodesScreen> screen;
+};
+
+const QColor red = QColor::fromRgba(0xFFFF4D6D);
+const QColor accent = QColor::fromRgba(0xFF38BDF8);
+
+} // namespace
+
+TEST_F(CodesScreenTest, EmptyVaultShowsTheInvitationOnly) {
+    open();
+    EXPECT_TRUE(root->findChild<QWidget*>("codes-empty")->isVisible());
+    EXPECT_EQ(root->findChild<QLabel*>("empty-title")->text(), "No accounts yet");
+    EXPECT_FALSE(root->findChild<QWidget*>("codes-search")->isVisible());
+    EXPECT_FALSE(root->findChild<QWidget*>("clock-banner")->isVisible());
+}
+
+TEST_F(CodesScreenTest, CodesTurnRedInTheLastFiveSecondsAndBackWithTheNextCode) {
+    await(vault.add(account("a", "Example")));
+    open();
+    at(54); // step 1, 6 seconds left
+    EXPECT_EQ(code("a")->text(), "287 082");
+    EXPECT_EQ(codeColor("a"), accent);
+    auto* ring = root->findChild<ui::CountdownRing*>("ring-a");
+    EXPECT_EQ(ring->secondsLeft(), 6);
+    at(55);
+    EXPECT_EQ(codeColor("a"), red);
+    EXPECT_EQ(ring->color(), red);
+    at(59);
+    EXPECT_EQ(ring->secondsLeft(), 1);
+    at(60); // a new step begins
+    EXPECT_EQ(code("a")->text(), "359 152");
+    EXPECT_EQ(codeColor("a"), accent);
+    EXPECT_EQ(ring->secondsLeft(), 30);
+    EXPECT_DOUBLE_EQ(ring->fraction(), 1.0);
+}
+
+TEST_F(CodesScreenTest, UncomputableAccountsShowThePlaceholderWithANormalRing) {
+    OtpAccount badKey = account("bad", "Broken", {}, "0189");
+    OtpAccount noPeriod = account("zero", "Zero");
+    noPeriod.period = 0;
+    OtpAccount eight = account("eight", "Eight");
+    eight.digits = 8;
+    await(vault.addAll({badKey, noPeriod, eight, account("good", "Good")}));
+    open();
+    at(59);
+    EXPECT_EQ(code("bad")->text(), "--- ---");
+    EXPECT_EQ(code("zero")->text(), "--- ---");
+    EXPECT_EQ(code("eight")->text(), "9428 7082");
+    EXPECT_EQ(code("good")->text(), "287 082");
+    EXPECT_EQ(root->findChild<ui::CountdownRing*>("ring-bad")->secondsLeft(), 1);
+}
+
+TEST_F(CodesScreenTest, CodesAreComputedOncePerStepAndTheCacheStaysBounded) {
+    QList<OtpAccount> many;
+    for (int i = 0; i < 401; ++i)
+        many.append(account(QString::number(i), QString("Acct %1").arg(i)));
+    await(vault.addAll(many));
+    open();
+    at(59);
+    // More accounts than the bound: every row still has its code.
+    EXPECT_EQ(code("400")->text(), "287 082");
+    EXPECT_EQ(screen->cache().size(), 401);
+    at(60);
+    EXPECT_EQ(screen->cache().size(), 401); // the past step's codes went
+    EXPECT_EQ(code("0")->text(), "359 152");
+}
+
+TEST_F(CodesScreenTest, SearchFieldFromFiveAccountsMatchesEveryWord) {
+    await(vault.addAll({account("1", "GitHub", "ada@work"), account("2", "GitLab", "ada@home"),
+                        account("3", "Google", "bob"), account("4", "Mail", "ada")}));
+    open();
+    auto* search = root->findChild<QLineEdit*>("codes-search");
+    EXPECT_FALSE(search->isVisible());
+    await(vault.add(account("5", "Bank", "carol")));
+    EXPECT_TRUE(search->isVisible());
+    search->setText("ADA git");
+    const auto shown = [&] {
+        QStringList ids;
+        for (const char* id : {"1", "2", "3", "4", "5"})
+            if (row(id)->isVisible())
+                ids << id;
+        return ids;
+    };
+    EXPECT_EQ(shown(), QStringList({"1", "2"}));
+    search->setText("home git");
+    EXPECT_EQ(shown(), QStringList({"2"}));
+    search->setText("nothing");
+    EXPECT_TRUE(shown().isEmpty());
+    search->setText("  ");
+    EXPECT_EQ(shown().size(), 5);
+}
+
+TEST_F(CodesScreenTest, ClockBannerOnlyAboveFifteenSeconds) {
+    await(vault.add(account("a", "Example")));
+    const struct {
+        qint64 offset;
+        bool shown;
+    } cases[] = {{15, false}, {-15, false}, {-16, true}, {16, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        preferences.values["clock.offset"] = c.offset;
+        await(approvals.load());
+        open();
+        auto* banner = root->findChild<QWidget*>("clock-banner");
+        EXPECT_EQ(banner->isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_TRUE(root->findChild<QLabel*>("clock-banner-text")
+                            ->text()
+                            .startsWith("Your phone's clock is off by 16 s. Codes are corrected"));
+        }
+    }
+}
+
+TEST_F(CodesScreenTest, CopyPutsTheCodeOnTheClipboardAndClearsItLater) {
+    codesTiming().clipboardClearMs = 150;
+    await(vault.add(account("a", "Example")));
+    open();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QTest::mouseClick(row("a"), Qt::LeftButton);
+    EXPECT_EQ(clipboard->text(), "287082");
+    EXPECT_TRUE(
+        root->findChild<QLabel*>("message-text")
+            ->text()
+            .startsWith(QString::fromUtf16(u"Code copied \u2014 it will be cleared in 30 s")));
+    // The clearing outlives the screen (the app may lock meanwhile).
+    delete screen;
+    wait(300);
+    EXPECT_EQ(clipboard->text(), "");
+
+    open();
+    QTest::mouseClick(row("a"), Qt::LeftButton);
+    clipboard->setText("something else");
+    wait(300);
+    EXPECT_EQ(clipboard->text(), "something else");
+}
+
+TEST_F(CodesScreenTest, HiddenCodesAreRevealedByATapAndCopiedByTheNext) {
+    codesTiming().revealMs = 150;
+    await(vault.addAll({account("a", "Alpha"), account("b", "Beta")}));
+    await(lock.saveSettings({.hideCodes = true}));
+    open();
+    const QString hidden = QString::fromUtf16(u"\u2022\u2022\u2022 \u2022\u2022\u2022");
+    EXPECT_EQ(code("a")->text(), hidden);
+    QGuiApplication::clipboard()->setText("before");
+    QTest::mouseClick(row("a"), Qt::LeftButton);
+    EXPECT_EQ(code("a")->text(), "287 082");
+    EXPECT_EQ(code("b")->text(), hidden);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    QTest::mouseClick(row("a"), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "287082");
+    QTest::mouseClick(row("b"), Qt::LeftButton); // the reveal moves
+    EXPECT_EQ(code("a")->text(), hidden);
+    EXPECT_EQ(code("b")->text(), "287 082");
+    wait(300);
+    EXPECT_EQ(code("b")->text(), hidden);
+}
+
+TEST_F(CodesScreenTest, NextCodeAdvancesACounterBasedAccount) {
+    OtpAccount counter = account("h", "Counter");
+    counter.type = "hotp";
+    await(vault.add(counter));
+    open();
+    EXPECT_EQ(code("h")->text(), "755 224"); // RFC 4226, counter 0
+    EXPECT_EQ(root->findChild<ui::CountdownRing*>("ring-h"), nullptr);
+    QTest::mouseClick(root->findChild<QToolButton*>("next-h"), Qt::LeftButton);
+    EXPECT_EQ(vault.accounts().first().counter, 1);
+    screen->refresh();
+    EXPECT_EQ(code("h")->text(), "287 082");
+    EXPECT_EQ(codeColor("h"), accent);
+}
+
+TEST_F(CodesScreenTest, RowMenuRenamesMovesAndDeletesWithConfirmation) {
+    await(vault.addAll({account("a", "Alpha", "one"), account("b", "Beta", "two")}));
+    open();
+    menu("a", "rename");
+    root->findChild<QLineEdit*>("rename-issuer")->setText("  Gamma ");
+    root->findChild<QLineEdit*>("rename-label")->setText("");
+    press("dialog-save");
+    EXPECT_EQ(vault.accounts().first().issuer, "Gamma");
+    EXPECT_EQ(vault.accounts().first().label, "");
+
+    menu("a", "rename");
+    root->findChild<QLineEdit*>("rename-issuer")->setText("Ignored");
+    press("dialog-cancel");
+    EXPECT_EQ(vault.accounts().first().issuer, "Gamma");
+
+    menu("a", "down");
+    EXPECT_EQ(vault.accounts().first().id, "b");
+    menu("a", "down"); // already last
+    EXPECT_EQ(vault.accounts().last().id, "a");
+    menu("a", "up");
+    EXPECT_EQ(vault.accounts().first().id, "a");
+
+    menu("b", "delete");
+    press("dialog-cancel");
+    EXPECT_EQ(vault.accounts().size(), 2);
+    menu("b", "delete");
+    press("dialog-action");
+    ASSERT_EQ(vault.accounts().size(), 1);
+    EXPECT_EQ(row("b"), nullptr);
+}
