@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "link/olva_link.h"
 #include "screens/add_menu.h"
+#include "screens/approvals_screen.h"
 #include "screens/codes_screen.h"
 #include "screens/handle_code.h"
 #include "screens/settings_screen.h"
@@ -25,19 +26,6 @@ namespace keywell {
 namespace {
 
 constexpr int navHeight = 66;
-
-// The approvals tab's body until the approvals screen comes: a titled page, not a blank one.
-QWidget* pendingBody(const QString& objectName, const QString& title, QWidget* parent) {
-    auto* body = new QWidget(parent);
-    body->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(body);
-    layout->setAlignment(Qt::AlignCenter);
-    auto* heading = new QLabel(title, body);
-    heading->setObjectName(QStringLiteral("placeholder-title"));
-    heading->setAlignment(Qt::AlignCenter);
-    layout->addWidget(heading);
-    return body;
-}
 
 } // namespace
 
@@ -117,7 +105,7 @@ QWidget* HomeShell::_makeTitleBar() {
 QWidget* HomeShell::_makeBody(int tab) {
     switch (tab) {
     case ApproveTab:
-        return pendingBody(QStringLiteral("approvals-screen"), t(QStringLiteral("Approve")), this);
+        return new ApprovalsScreen(_services, this);
     case SettingsTab:
         return new SettingsScreen(_services, this);
     default:
