@@ -3,6 +3,8 @@
 #include "support/await.h"
 #include "support/memory_secure_box.h"
 
+#include <QCoroTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -49,6 +51,31 @@ public:
         co_return;
     }
     QMap<QString, QString> values;
+};
+
+// A box whose writes finish on a later turn of the event loop, in the order they were issued.
+class SlowBox final : public SecureBox {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (values.contains(key))
+            co_return values.value(key);
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString key, QString value) override {
+        issued.append(value);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        values.insert(key, value);
+    }
+    QCoro::Task<void> remove(QString key) override {
+        values.remove(key);
+        co_return;
+    }
+    QCoro::Task<void> removeAll() override {
+        values.clear();
+        co_return;
+    }
+    QMap<QString, QString> values;
+    QStringList issued;
 };
 
 class VaultTest : public ::testing::Test {
@@ -290,6 +317,26 @@ TEST_F(VaultTest, UnreadableListThatCannotBeMovedRefusesSaves) {
     EXPECT_THROW(await(vault->add(account("n", "New", "x"))), SecureBoxError);
     EXPECT_EQ(vault->accounts().size(), 1);
     EXPECT_EQ(box->values.value(Vault::storageKey), QStringLiteral("{broken"));
+}
+
+TEST(VaultStore, OverlappingChangesShowAtOnceAndWriteInOrder) {
+    auto owned = std::make_unique<SlowBox>();
+    SlowBox* box = owned.get();
+    SecureBox::setInstance(std::move(owned));
+    Vault vault;
+    int notified = 0;
+    QObject::connect(&vault, &Vault::changed, [&] { ++notified; });
+
+    auto first = vault.add(account("a", "A", "x", "AAAAAAAAAAAAAAAA"));
+    auto second = vault.add(account("b", "B", "x", "BBBBBBBBBBBBBBBB"));
+    EXPECT_EQ(ids(vault), (QStringList{"a", "b"})); // visible before any write finished
+    EXPECT_EQ(notified, 0);
+    EXPECT_TRUE(await(std::move(first)));
+    EXPECT_TRUE(await(std::move(second)));
+    EXPECT_EQ(notified, 2);
+    ASSERT_EQ(box->issued.size(), 2);
+    EXPECT_EQ(Vault::decode(box->issued[0]).size(), 1);
+    EXPECT_EQ(box->values.value(Vault::storageKey), Vault::encode(vault.accounts()));
 }
 
 TEST(VaultStore, FailingStoreStartsEmptyAndRefusesToOverwrite) {
