@@ -1,10 +1,13 @@
-// Load and save of a vault of 1,000 accounts (goal: a save under 5 ms). The secure box is the
-// in-memory one, so the figures are the vault's own work: building and parsing the stored JSON,
-// and the bookkeeping around the write.
+// Load and save of a vault of 1,000 accounts (goal: a save under 5 ms). VaultSave and VaultLoad
+// use the in-memory box, so they measure the vault's own work (building and parsing the stored
+// JSON, the bookkeeping around the write); VaultSaveToDisk adds the real box in a temporary
+// folder: sealing with AES-256-GCM and the durable file replacement.
+#include "platform/keystore_box.h"
 #include "store/vault.h"
 #include "support/memory_secure_box.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -46,6 +49,19 @@ void VaultSave(benchmark::State& state) {
     state.SetLabel("1,000 accounts");
 }
 BENCHMARK(VaultSave)->Unit(benchmark::kMillisecond);
+
+void VaultSaveToDisk(benchmark::State& state) {
+    QTemporaryDir folder;
+    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+    Vault vault;
+    QCoro::waitFor(vault.addAll(manyAccounts()));
+    const OtpAccount first = vault.accounts().front();
+    for (auto _ : state)
+        QCoro::waitFor(vault.nextCounter(first));
+    state.SetLabel("1,000 accounts");
+    SecureBox::setInstance(nullptr);
+}
+BENCHMARK(VaultSaveToDisk)->Unit(benchmark::kMillisecond);
 
 void VaultLoad(benchmark::State& state) {
     test::MemorySecureBox* box = installBox();
