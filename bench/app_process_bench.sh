@@ -3,8 +3,8 @@
 # in the same run:
 #   first frame  process start to the window shown, median of RUNS (default 11): keywell with
 #                100 accounts, a Qt Widgets hello world, KeePassXC
-#   memory       resident set after start, on the codes screen, with 100 and 1,000 accounts
-#                (the hello world for reference)
+#   memory       resident set after start (the lock screen) and on the codes screen, with 100
+#                and 1,000 accounts (the hello world for reference)
 #   idle         CPU time used in IDLE_SECONDS (default 60) on the codes screen with 100 accounts
 # Usage: bench/app_process_bench.sh   (from the repository root; builds first)
 # Goals: first frame within 2x the hello world and ahead of KeePassXC; under 45 MB with 100
@@ -55,12 +55,15 @@ first_frame() { # label command...
 rss_mb() { awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# Starts keywell on the seeded folder, unlocks it and waits for the codes screen.
+# Starts keywell on the seeded folder (RSS_AT_START: its resident memory on the first screen,
+# the lock screen), unlocks it and waits for the codes screen.
 start_unlocked() {
     build/host/keywell >/dev/null 2>&1 &
     app=$!
     local window
     window=$(wait_window)
+    sleep 2
+    RSS_AT_START=$(rss_mb "$app")
     type_pin "$window" 123456
     sleep 3
 }
@@ -75,17 +78,17 @@ first_frame "keywell, 100 accounts" build/host/keywell
 first_frame "Qt Widgets hello world" build/bench/hello_qt
 first_frame "KeePassXC" keepassxc
 
-echo "== resident memory after start (codes screen)"
+echo "== resident memory after start (the lock screen), then on the codes screen"
 export KEYWELL_DATA_DIR=$scratch/accounts100/data KEYWELL_CONFIG_DIR=$scratch/accounts100/config
 start_unlocked
-echo "keywell, 100 accounts                $(rss_mb "$app") MB"
+echo "keywell, 100 accounts                $RSS_AT_START MB, codes screen $(rss_mb "$app") MB"
 ticks0=$(cpu_ticks "$app")
 sleep "$idle_seconds"
 ticks1=$(cpu_ticks "$app")
 stop_app
 seed accounts1000 1000
 start_unlocked
-echo "keywell, 1,000 accounts              $(rss_mb "$app") MB"
+echo "keywell, 1,000 accounts              $RSS_AT_START MB, codes screen $(rss_mb "$app") MB"
 stop_app
 build/bench/hello_qt >/dev/null 2>&1 &
 app=$!

@@ -46,7 +46,7 @@ run_app
 type_pin "$window" 123456
 sleep 1.5
 import -window "$window" "$out/codes.png"
-xdotool mousemove --window "$window" 400 130 click 3
+open_first_row_menu "$window"
 sleep 0.8
 import -window "$window" "$out/row-menu.png"
 stop_app

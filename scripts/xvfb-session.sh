@@ -29,9 +29,22 @@ wait_window() {
     timeout 20 xdotool search --sync --onlyvisible --name "TAVERO Authenticator" | head -n 1
 }
 
-# Types a PIN into the window (the PIN field has the focus).
+# Enters a PIN on the window's keypad by clicking its keys; their places come from
+# build/bench/ui_geometry (the keypad takes no hardware keyboard).
 type_pin() {
-    local window=$1 pin=$2
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool type --delay 40 --window "$window" "$pin"
+    local window=$1 pin=$2 digit x y
+    [ -n "${UI_GEOMETRY:-}" ] || UI_GEOMETRY=$(build/bench/ui_geometry 2>/dev/null)
+    for digit in $(echo "$pin" | grep -o .); do
+        read -r x y < <(echo "$UI_GEOMETRY" | awk -v k="pin-$digit" '$1 == k { print $2, $3 }')
+        xdotool mousemove --window "$window" "$x" "$y" click 1
+        sleep 0.05
+    done
+}
+
+# Right-clicks the first account row (opens its menu).
+open_first_row_menu() {
+    local window=$1 x y
+    [ -n "${UI_GEOMETRY:-}" ] || UI_GEOMETRY=$(build/bench/ui_geometry 2>/dev/null)
+    read -r x y < <(echo "$UI_GEOMETRY" | awk '$1 == "first-row" { print $2, $3 }')
+    xdotool mousemove --window "$window" "$x" "$y" click 3
 }
