@@ -293,6 +293,7 @@ QCoro::Task<std::optional<QString>> Approvals::pair(QString link, QString name) 
     }
     if (!self)
         co_return std::nullopt;
+    emit paired(pairing);
     co_await setupPush();
     if (self)
         start();

@@ -61,6 +61,8 @@ public:
 
 signals:
     void changed();
+    // A new pairing was stored (the app shows the "Approve" tab then).
+    void paired(const keywell::Pairing& pairing);
 
 private:
     using Json = nlohmann::ordered_json;

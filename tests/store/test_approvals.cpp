@@ -63,8 +63,11 @@ protected:
 
 TEST_F(ApprovalsTest, PairingWithAFreshTokenStoresThePairingAndStartsPolling) {
     QSignalSpy changed(&approvals, &Approvals::changed);
+    QSignalSpy paired(&approvals, &Approvals::paired);
     EXPECT_EQ(await(approvals.pair(service.pairLink(service.token("alice")), "Phone")),
               std::nullopt);
+    ASSERT_EQ(paired.size(), 1);
+    EXPECT_EQ(paired[0][0].value<Pairing>(), approvals.pairings().constLast());
     EXPECT_TRUE(approvals.isPolling());
     EXPECT_GE(changed.size(), 1);
     settle(changed);
@@ -100,8 +103,10 @@ TEST_F(ApprovalsTest, PairingFailuresGiveTheirMessagesAndStoreNothing) {
         {service.pairLink(QStringLiteral("never-issued")),
          QStringLiteral("This pairing code has expired or was already used.")},
     };
+    QSignalSpy paired(&approvals, &Approvals::paired);
     for (const auto& c : cases)
         EXPECT_EQ(await(approvals.pair(c.link, "Phone")), c.message) << c.link.toStdString();
+    EXPECT_EQ(paired.size(), 0);
 
     QSignalSpy changed(&approvals, &Approvals::changed);
     EXPECT_EQ(await(approvals.pair(link, "Phone")), std::nullopt);
@@ -277,11 +282,13 @@ TEST_F(ApprovalsTest, LoadingKeepsAnUnreadableListUntilTheNextPairing) {
 
 TEST_F(ApprovalsTest, AFailedSaveUndoesThePairing) {
     box.failWrites = true;
+    QSignalSpy paired(&approvals, &Approvals::paired);
     EXPECT_EQ(await(approvals.pair(service.pairLink(service.token("alice")), "Phone")),
               QStringLiteral("Could not pair this phone."));
     EXPECT_TRUE(approvals.pairings().isEmpty());
     EXPECT_FALSE(approvals.isPolling());
     EXPECT_TRUE(service.authn.state().devices.isEmpty());
+    EXPECT_EQ(paired.size(), 0);
 }
 
 TEST_F(ApprovalsTest, WipeRemovesPairingsAndRequestsButKeepsTheOffset) {
