@@ -97,6 +97,10 @@ void AuthApp::_showHome(bool force) {
     case Home::None:
         break;
     }
+    // No sign-in requests are fetched while the app is locked (or has no PIN yet); the next
+    // shell starts polling again after its first frame.
+    if (kind != Home::Shell)
+        _services.approvals->stop();
     // Replacing the home drops the old screen with its state and timers.
     if (_home != nullptr) {
         layout()->removeWidget(_home);

@@ -66,8 +66,23 @@ HomeShell::HomeShell(Services services, QWidget* parent, int tab)
     _badgeTimer.start();
     _updateBadge();
 
+    // A pairing made anywhere (add menu, linked pairing code) shows where it takes effect.
+    connect(_services.approvals, &Approvals::paired, this, [this] { selectTab(ApproveTab); });
+
     connect(&olvaLinkQueue(), &OlvaLinkQueue::changed, this, [this] { _drain(); });
-    QTimer::singleShot(0, this, [this] { _afterFirstFrame(); });
+}
+
+bool HomeShell::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Polling and the drain begin once the first frame is on screen, not while it is built.
+    if (event->type() == QEvent::Paint && !_drawn) {
+        _drawn = true;
+        QTimer::singleShot(0, this, [this] {
+            _started = true;
+            _afterFirstFrame();
+        });
+    }
+    return handled;
 }
 
 HomeShell::~HomeShell() = default;
@@ -104,8 +119,12 @@ QWidget* HomeShell::_makeTitleBar() {
 
 QWidget* HomeShell::_makeBody(int tab) {
     switch (tab) {
-    case ApproveTab:
-        return new ApprovalsScreen(_services, this);
+    case ApproveTab: {
+        auto* approvals = new ApprovalsScreen(_services, this);
+        connect(approvals, &ApprovalsScreen::pairRequested, this,
+                [this] { showAddMenu(this, _services); });
+        return approvals;
+    }
     case SettingsTab:
         return new SettingsScreen(_services, this);
     default:
@@ -148,9 +167,15 @@ void HomeShell::resizeEvent(QResizeEvent* event) {
 }
 
 QCoro::Task<void> HomeShell::_afterFirstFrame() {
-    _services.approvals->start();
-    co_await _services.approvals->setupPush();
-    co_await _drain();
+    QPointer<HomeShell> self(this);
+    Approvals* approvals = _services.approvals;
+    approvals->start();
+    auto pushing = approvals->setupPush();
+    co_await pushing;
+    if (!self)
+        co_return;
+    auto draining = _drain();
+    co_await draining;
 }
 
 QCoro::Task<void> HomeShell::_drain() {

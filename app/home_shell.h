@@ -36,6 +36,8 @@ public:
     void setCodeHandler(CodeHandler handler) { _handleCode = std::move(handler); }
     // The number shown on the "Approve" badge: requests whose time has not run out.
     int liveRequestCount() const;
+    // The first frame is drawn and the start after it has run (polling, the first drain).
+    bool isStarted() const { return _started; }
 
 signals:
     // The add button was pressed (the add menu opens from here).
@@ -43,6 +45,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QCoro::Task<void> _drain();
@@ -59,6 +62,8 @@ private:
     ui::FloatingButton* _fab;
     QTimer _badgeTimer;
     CodeHandler _handleCode;
+    bool _drawn = false;
+    bool _started = false;
 };
 
 } // namespace keywell

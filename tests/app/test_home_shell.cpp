@@ -19,8 +19,9 @@ protected:
         }
         start();
         await(root->services().lock->tryPin("123456"));
-        QCoreApplication::processEvents(); // the shell's first frame
-        return static_cast<HomeShell*>(root->home());
+        auto* shell = static_cast<HomeShell*>(root->home());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->isStarted(); })); // its first frame
+        return shell;
     }
 };
 
@@ -72,7 +73,7 @@ TEST_F(HomeShellTest, LinksQueuedWhileLockedAreDrainedInOrderAfterUnlock) {
         handled << text;
         co_return true;
     });
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->isStarted(); }));
     EXPECT_EQ(handled,
               QStringList({"otpauth://totp/A?secret=X", "olvaauthenticator://open/pair?t=tok"}));
     EXPECT_TRUE(olvaLinkQueue().value().isEmpty());
