@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Screenshots of the lock, codes and settings screens in some languages, under Xvfb, with
+# scratch data folders, so that each script can be checked by eye (glyphs, cut-off or
+# overlapping texts):  OUT_DIR/<code>-lock.png, <code>-codes.png, <code>-settings.png,
+# <code>-settings-end.png (the settings list scrolled to its end) and <code>-lock-wait.png (locked
+# again after five wrong PINs).
+# Usage: scripts/i18n-screenshots.sh [OUT_DIR] [CODE...]   (default build/screenshots, hi ta bn or)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/screenshots}
+shift || true
+codes=("$@")
+[ ${#codes[@]} -gt 0 ] || codes=(hi ta bn or)
+mkdir -p "$out"
+scripts/setup-deps.sh
+scripts/build.sh build >/dev/null
+source scripts/xvfb-session.sh
+
+scratch=$(mktemp -d)
+app=""
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    stop_xvfb
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+start_xvfb 1300x740x24
+
+# The window title is translated too, so the window is found by the brand word alone.
+find_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name "TAVERO" | head -n 1
+}
+click_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.15
+}
+# The keypad takes no keyboard input: its keys are pressed where the 1280 x 720 window shows
+# them (three columns 90 px apart around the middle, rows 82 px apart, "0" under "8").
+press_pin() {
+    local window=$1 pin=$2 digit i
+    for ((i = 0; i < ${#pin}; i++)); do
+        digit=${pin:i:1}
+        if [ "$digit" = 0 ]; then
+            click_at "$window" 640 584
+        else
+            click_at "$window" $((550 + 90 * ((digit - 1) % 3))) $((338 + 82 * ((digit - 1) / 3)))
+        fi
+    done
+}
+
+for code in "${codes[@]}"; do
+    export KEYWELL_DATA_DIR=$scratch/$code/data KEYWELL_CONFIG_DIR=$scratch/$code/config
+    build/bench/seed_data 7 123456 >/dev/null
+    # The stored language, as the language picker would have written it.
+    python3 - "$KEYWELL_CONFIG_DIR/settings.ini" "$code" <<'EOF'
+import sys
+from pathlib import Path
+path, code = Path(sys.argv[1]), sys.argv[2]
+lines = path.read_text().splitlines() if path.exists() else []
+if "[General]" not in lines:
+    lines = ["[General]"] + lines
+lines = [l for l in lines if not l.startswith("app_lang=")]
+lines.insert(lines.index("[General]") + 1, "app_lang=" + code)
+path.parent.mkdir(parents=True, exist_ok=True)
+path.write_text("\n".join(lines) + "\n")
+EOF
+    build/host/keywell >/dev/null 2>&1 &
+    app=$!
+    window=$(find_window)
+    sleep 1
+    import -window "$window" "$out/$code-lock.png"
+    press_pin "$window" 123456
+    sleep 1.5
+    import -window "$window" "$out/$code-codes.png"
+    click_at "$window" 1067 690 # the third tab, "Settings"
+    sleep 1
+    import -window "$window" "$out/$code-settings.png"
+    xdotool mousemove --window "$window" 640 400
+    for _ in $(seq 30); do xdotool click 5; done
+    sleep 0.5
+    import -window "$window" "$out/$code-settings-end.png"
+    # Locked again, five wrong PINs: the back-off countdown and the red message.
+    click_at "$window" 1245 29
+    sleep 0.8
+    for _ in 1 2 3 4 5; do press_pin "$window" 000000; sleep 0.4; done
+    sleep 0.5
+    import -window "$window" "$out/$code-lock-wait.png"
+    kill "$app" && wait "$app" 2>/dev/null || true
+    app=""
+done
+echo "Saved in $out: ${codes[*]/%/-*.png}"
