@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth_app.h"
 #include "engine/clock.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
@@ -74,9 +75,12 @@ protected:
     }
     ~ScreenFixture() override {
         delete window;
-        delete services.vault;
-        delete services.lock;
-        delete services.approvals;
+        // The root owns the services once it has them.
+        if (!rootStarted) {
+            delete services.vault;
+            delete services.lock;
+            delete services.approvals;
+        }
         FilePicker::setInstance(nullptr);
         Clock::setCurrent(nullptr);
     }
@@ -106,6 +110,22 @@ protected:
         QApplication::processEvents();
     }
 
+    // The real root with the loaded services, in a shown window, as the host gives it.
+    void startRoot() {
+        window = new QWidget;
+        window->resize(1000, 800);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        root = new AuthApp(services, window);
+        rootStarted = true;
+        layout->addWidget(root);
+        window->show();
+        QApplication::processEvents();
+    }
+    QString homeName() const {
+        return root && root->home() ? root->home()->objectName() : QString();
+    }
+
     template <typename T = QWidget> T* find(const QString& name) const {
         return window->findChild<T*>(name);
     }
@@ -131,7 +151,8 @@ protected:
     }
     // The text of the message bar now shown, or empty.
     QString message() const {
-        ui::MessageBar* bar = ui::MessageBar::current(window);
+        ui::MessageBar* bar =
+            ui::MessageBar::current(root ? static_cast<QWidget*>(root) : window.data());
         if (bar == nullptr)
             return {};
         auto* label = bar->findChild<QLabel*>(QStringLiteral("message-text"));
@@ -148,6 +169,8 @@ protected:
     Services services;
     QPointer<QWidget> window;
     QPointer<QWidget> home;
+    QPointer<AuthApp> root;
+    bool rootStarted = false;
 };
 
 inline OtpAccount account(const QString& issuer, const QString& label,

@@ -119,3 +119,27 @@ TEST_F(AddMenuTest, PagesGoAwayWithTheScreenTheyWereOpenedFrom) {
     ASSERT_TRUE(waitFor([&] { return *done; }));
     EXPECT_TRUE(waitFor([&] { return find("scan-screen") == nullptr; }));
 }
+
+TEST_F(AddMenuTest, TheShellsAddButtonAndTheApprovalsInvitationOpenTheMenu) {
+    QTest::keyClick(find("add-menu"), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return *done; }));
+    delete window;
+    await(services.lock->setPin("123456"));
+    startRoot();
+    ASSERT_EQ(homeName(), "home-shell");
+    click("fab-add");
+    ASSERT_TRUE(waitFor([&] { return find("add-menu") != nullptr; }));
+    click("add-scan");
+    ASSERT_TRUE(waitFor([&] { return find("scan-paste") != nullptr; }));
+    find<QLineEdit>("scan-paste")->setText("otpauth://totp/Root:ann?secret=JBSWY3DPEHPK3PXP");
+    click("scan-use");
+    ASSERT_TRUE(waitForMessage("Added: Root"));
+    ASSERT_EQ(services.vault->accounts().size(), 1);
+    EXPECT_TRUE(
+        waitFor([&] { return find("acct-" + services.vault->accounts()[0].id) != nullptr; }));
+
+    click("tab-approve");
+    ASSERT_TRUE(waitFor([&] { return find("approvals-screen") != nullptr; }));
+    click("approvals-pair");
+    EXPECT_TRUE(waitFor([&] { return find("add-menu") != nullptr; }));
+}

@@ -123,3 +123,69 @@ TEST_F(LockScreenTest, WithoutBiometricUnlockThereIsNoFingerprintKey) {
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(find<QAbstractButton>("pin-bio")->isEnabled());
 }
+
+namespace {
+
+class LockFlowTest : public ScreenFixture {
+protected:
+    void SetUp() override {
+        {
+            AppLock lock;
+            await(lock.setPin("246810"));
+        }
+        loadServices();
+    }
+    LockScreen* lockScreen() const { return qobject_cast<LockScreen*>(root->home()); }
+    void attempt(const QString& pin) {
+        typePin(pin);
+        ASSERT_TRUE(
+            waitFor([&] { return !lockScreen() || lockScreen()->pad()->value().isEmpty(); }));
+    }
+    QString hint() const { return find<QLabel>("lock-hint")->text(); }
+};
+
+} // namespace
+
+TEST_F(LockFlowTest, WrongPinsBackOffThenTheRightOneOpensTheShell) {
+    startRoot();
+    ASSERT_EQ(homeName(), "lock-screen");
+    for (int i = 0; i < 5; ++i)
+        attempt("000000");
+    EXPECT_EQ(find<QLabel>("lock-message")->text(), "Wrong PIN.");
+    EXPECT_EQ(hint(), "Too many wrong PINs. Try again in 30 s");
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(lockScreen()->pad()->graphicsEffect());
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.35);
+    EXPECT_FALSE(find<QAbstractButton>("pin-1")->isEnabled() && lockScreen()->pad()->isEnabled());
+
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(waitFor([&] { return hint() == "Enter your PIN"; }, 3000));
+    EXPECT_DOUBLE_EQ(effect->opacity(), 1.0);
+    attempt("246810");
+    ASSERT_TRUE(waitFor([&] { return homeName() == "home-shell"; }));
+
+    // Locking again brings the lock screen back, with no page of the shell left over it.
+    click("fab-add");
+    ASSERT_TRUE(waitFor([&] { return find("add-menu") != nullptr; }));
+    click("sheet-key");
+    ASSERT_TRUE(waitFor([&] { return find("add-key-screen") != nullptr; }));
+    services.lock->lockNow();
+    EXPECT_EQ(homeName(), "lock-screen");
+    EXPECT_TRUE(waitFor([&] { return find("add-key-screen") == nullptr; }));
+}
+
+TEST_F(LockFlowTest, TheTenthWrongPinWithEraseOnReturnsToPinSetupWithAnEmptyVault) {
+    ASSERT_TRUE(await(services.vault->add(account("Bank", "me"))));
+    await(services.lock->saveSettings({.eraseAfter10 = true}));
+    box->values.insert(AppLock::failedKey, "9");
+    await(services.lock->load());
+    startRoot();
+    ASSERT_EQ(homeName(), "lock-screen");
+    EXPECT_EQ(find<QLabel>("lock-warning")->text(),
+              "Wrong PINs: 9/10 — everything is erased at 10");
+    typePin("000000");
+    ASSERT_TRUE(waitFor([&] { return homeName() == "pin-setup"; }));
+    EXPECT_TRUE(services.vault->accounts().isEmpty());
+    EXPECT_FALSE(services.lock->hasPin());
+    EXPECT_TRUE(box->values.isEmpty());
+    EXPECT_EQ(message(), "Too many wrong PINs — everything on this phone was erased.");
+}

@@ -105,3 +105,32 @@ TEST_F(SetupPinScreenTest, LeavingTheChangeFormChangesNothing) {
     ASSERT_TRUE(waitFor([&] { return *closed; }));
     EXPECT_EQ(await(services.lock->tryPin("111111")), PinResult::ok);
 }
+
+TEST_F(SetupPinScreenTest, FirstStartChoosesThePinTwiceThenShowsTheShell) {
+    startRoot();
+    EXPECT_EQ(homeName(), "pin-setup");
+    EXPECT_EQ(find("page-back"), nullptr);
+    typePin("111111");
+    typePin("222222");
+    EXPECT_EQ(text("pin-message"), "The PINs did not match — start again.");
+    EXPECT_EQ(homeName(), "pin-setup");
+    typePin("480480");
+    typePin("480480");
+    ASSERT_TRUE(waitFor([&] { return homeName() == "home-shell"; }));
+    EXPECT_EQ(await(services.lock->tryPin("480480")), PinResult::ok);
+}
+
+TEST_F(SetupPinScreenTest, FirstStartKeepsTheSetupScreenUntilTheOfferIsAnswered) {
+    AppLock::biometricAvailable = []() -> QCoro::Task<bool> {
+        co_return true;
+    };
+    startRoot();
+    typePin("480480");
+    typePin("480480");
+    ASSERT_TRUE(waitFor([&] { return find("biometric-offer") != nullptr; }));
+    EXPECT_TRUE(services.lock->hasPin());
+    EXPECT_EQ(homeName(), "pin-setup");
+    click("dialog-cancel");
+    ASSERT_TRUE(waitFor([&] { return homeName() == "home-shell"; }));
+    EXPECT_FALSE(services.lock->biometric());
+}
