@@ -13,8 +13,9 @@ namespace {
 constexpr int wheelPauseMs = 700;
 } // namespace
 
-PullToRefresh::PullToRefresh(QAbstractScrollArea* area) : QObject(area), _area(area) {
-    area->viewport()->installEventFilter(this);
+PullToRefresh::PullToRefresh(QAbstractScrollArea* area)
+    : QObject(area), _area(area), _viewport(area->viewport()) {
+    _viewport->installEventFilter(this);
     _wheelPause.setSingleShot(true);
     _wheelPause.setInterval(wheelPauseMs);
     connect(&_wheelPause, &QTimer::timeout, this, [this] {
@@ -37,7 +38,7 @@ void PullToRefresh::_report(double progress) {
 }
 
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != _area->viewport())
+    if (watched != _viewport)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

@@ -35,6 +35,8 @@ private:
     void _report(double progress);
 
     QAbstractScrollArea* _area;
+    // Kept apart from the area: the viewport still sends events while the area is destroyed.
+    QWidget* _viewport;
     bool _dragging = false;
     QPointF _dragStart;
     double _progress = 0;
