@@ -10,7 +10,8 @@ packages=(
     libzxing-dev qtkeychain-qt6-dev libqrencode-dev
     gstreamer1.0-plugins-good
     libgtest-dev libgmock-dev googletest libbenchmark-dev g++-mingw-w64-x86-64
-    fonts-noto-core fonts-droid-fallback xvfb xauth x11-utils imagemagick xdotool libx11-dev
+    fonts-noto-core fonts-droid-fallback fonts-noto-color-emoji xvfb xauth x11-utils imagemagick
+    xdotool libx11-dev
     oathtool argon2 openssl chromium
 )
 

@@ -4,7 +4,9 @@
 #include "app_fixture.h"
 #include "home_shell.h"
 #include "screens/handle_code.h"
+#include "screens/scan_screen.h"
 #include "service/running_service.h"
+#include "support/qr_image.h"
 #include "ui/badge.h"
 
 #include <QSignalSpy>
@@ -53,6 +55,17 @@ protected:
         return int(polls.size());
     }
 
+    // Clicks the button once it is on screen (pages and sheets open through the event loop).
+    void click(const QString& name) {
+        QAbstractButton* button = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            button = find<QAbstractButton>(name);
+            return button != nullptr && button->isVisible();
+        })) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void TearDown() override { ScanScreen::setScreenGrab(nullptr); }
+
     RunningService service{startMillis};
 };
 
@@ -70,15 +83,31 @@ TEST_F(ApprovalsInAppTest, PairingFromAnyTabShowsTheApproveTabAndPollingRuns) {
     EXPECT_GT(pollsWithin250ms(), 0);
 }
 
-TEST_F(ApprovalsInAppTest, TheInvitationOpensTheAddMenu) {
+// The whole road, by clicks only: the invitation, the add menu, the scanner reading the demo
+// page's pairing code off the screen, then a sign-in approved by its number.
+TEST_F(ApprovalsInAppTest, PairFromTheScreenAndApproveASignInByItsNumber) {
+    const QImage screenWithCode = qrImage(service.pairLink(service.token("alice")));
+    ScanScreen::setScreenGrab([=] { return QList<QImage>{screenWithCode}; });
     HomeShell* shell = unlocked();
     shell->selectTab(HomeShell::ApproveTab);
-    QTest::mouseClick(find<QAbstractButton>("approvals-pair"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QWidget* menu = find("add-menu");
-        return menu != nullptr && menu->isVisible();
+
+    click("approvals-pair");
+    click("add-pair");
+    click("scan-screen-read");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return find("approvals-waiting") != nullptr && find("approvals-waiting")->isVisible();
     }));
-    EXPECT_NE(find("add-pair"), nullptr);
+    EXPECT_EQ(shell->currentTab(), HomeShell::ApproveTab);
+    ASSERT_EQ(approvals()->pairings().size(), 1);
+    EXPECT_NE(find("pairing-" + approvals()->pairings()[0].device), nullptr);
+
+    const auto signIn = service.authn.startSignIn("alice", "Firefox", "127.0.0.1").body;
+    const QString challenge = QString::fromStdString(signIn["challenge"].get<std::string>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("req-" + challenge) != nullptr; }));
+    click("pick-" + QString::number(signIn["number"].get<int>()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return service.authn.signInStatus(challenge).body["status"] == "approved"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("req-" + challenge) == nullptr; }));
 }
 
 TEST_F(ApprovalsInAppTest, TheBadgeCountsLiveRequestsOnly) {
