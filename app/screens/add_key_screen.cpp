@@ -60,6 +60,7 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAlignment(Qt::AlignHCenter);
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("add-key-form"));
     content->setMaximumWidth(560);
@@ -138,6 +139,21 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
     form->addStretch(1);
 
     scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    const auto name = [](QRgb rgb) {
+        return QColor::fromRgba(rgb).name();
+    };
+    content->setStyleSheet(
+        QStringLiteral(
+            "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+            "padding: 7px 12px; min-width: 140px; }"
+            "QComboBox:focus { border-color: %4; }"
+            "QComboBox::drop-down { border: none; width: 24px; }"
+            "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3; "
+            "selection-background-color: %4; selection-color: %6; outline: none; }")
+            .arg(name(hud::inputFill), name(hud::text), name(hud::outline), name(hud::accent),
+                 name(hud::surfaceHighest), name(hud::onAccent)));
     body()->addWidget(scroll, 1);
     _issuer->setFocus();
 }

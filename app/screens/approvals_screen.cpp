@@ -179,7 +179,8 @@ QWidget* ApprovalsScreen::_makeInvitation() {
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(iconLabel(ui::Icon::PhoneLock, hud::secondary, 56, card), 0, Qt::AlignHCenter);
+    layout->addWidget(iconLabel(ui::Icon::PhoneLock, hud::secondary, 56, card), 0,
+                      Qt::AlignHCenter);
     auto* title = textLabel(t(QStringLiteral("One-tap sign-in for TAVERO")),
                             QStringLiteral("invite-title"), card);
     title->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "ui/completion.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -16,14 +17,20 @@ std::unique_ptr<FilePicker>& shared() {
     return picker;
 }
 
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
 // Shows the dialog and completes with the chosen file, or none.
 QCoro::Task<std::optional<QString>> ask(QFileDialog* dialog) {
     ui::Completion<std::optional<QString>> chosen;
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) mutable {
         const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty())
+        if (result == QDialog::Accepted && !files.isEmpty()) {
+            lastFolder() = QFileInfo(files.first()).absolutePath();
             chosen.complete(files.first());
-        else
+        } else
             chosen.complete(std::nullopt);
         dialog->deleteLater();
     });
@@ -33,9 +40,13 @@ QCoro::Task<std::optional<QString>> ask(QFileDialog* dialog) {
     co_return co_await chosen;
 }
 
+// The folder of the last file chosen in this run (a restore usually follows a save), else the
+// documents folder where there is one, else home.
 QString startFolder() {
+    if (!lastFolder().isEmpty() && QDir(lastFolder()).exists())
+        return lastFolder();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 } // namespace

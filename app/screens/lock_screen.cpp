@@ -43,6 +43,12 @@ LockScreen::LockScreen(Services services, QWidget* parent)
         QStringLiteral("color: %1; font-size: 12px;").arg(QColor::fromRgba(hud::amber).name()));
     for (QLabel* label : {symbol, title, _hint, _message, _warning})
         layout->addWidget(label, 0, Qt::AlignHCenter);
+    {
+        // The message line keeps its place while empty, so the keypad does not jump.
+        QSizePolicy policy = _message->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        _message->setSizePolicy(policy);
+    }
     layout->addSpacing(14);
     layout->addWidget(_pad, 0, Qt::AlignHCenter);
 

@@ -48,6 +48,11 @@ ScanScreen::ScanScreen(QWidget* anchor)
     _camera->setUnavailableText(
         t(QStringLiteral("The camera is not available — paste the code below instead.")));
     _camera->setMinimumHeight(160);
+    // Without a camera the view paints its text in its palette's colours.
+    QPalette palette = _camera->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(hud::surface));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(hud::muted));
+    _camera->setPalette(palette);
     body()->addWidget(_camera, 1);
     connect(_camera, &CameraQrView::detected, this, [this](const QStringList& texts) {
         if (const std::optional<QString> text = _finisher.finishWithFirst(texts))

@@ -79,8 +79,12 @@ public:
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        // Without a wrapping line the layout has no height-for-width of its own.
+        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                             : sizeHint().height();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -98,18 +102,52 @@ private:
     QLabel* _title;
 };
 
+// An on/off switch: a pill with a knob, in the accent when on. A QCheckBox underneath, so it
+// keeps the check box's keyboard and accessibility behaviour.
+class Switch final : public QCheckBox {
+public:
+    Switch() { setCursor(Qt::PointingHandCursor); }
+    QSize sizeHint() const override { return {46, 26}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const bool on = isChecked();
+        painter.setPen(QPen(QColor::fromRgba(on ? hud::accent : hud::outline), 1));
+        painter.setBrush(QColor::fromRgba(on ? hud::accent : hud::surfaceHighest));
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const qreal knob = track.height() - 6;
+        const qreal x = on ? track.right() - 3 - knob : track.left() + 3;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(on ? hud::onAccent : hud::muted));
+        painter.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
+    }
+};
+
 QCheckBox* toggle(const QString& name) {
-    auto* box = new QCheckBox;
+    auto* box = new Switch;
     box->setObjectName(name);
-    box->setCursor(Qt::PointingHandCursor);
-    // Drawn as a switch: a pill with a knob, accent when on.
-    box->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width: 44px; height: 24px; border-radius: 12px; "
-                       "background: %1; border: 1px solid %2; }"
-                       "QCheckBox::indicator:checked { background: %3; border-color: %3; }")
-            .arg(QColor::fromRgba(hud::surfaceHighest).name(),
-                 QColor::fromRgba(hud::outline).name(), QColor::fromRgba(hud::accent).name()));
     return box;
+}
+
+// The choosers in the look of the text fields, with a dark list.
+QString chooserStyle() {
+    const auto name = [](QRgb rgb) {
+        return QColor::fromRgba(rgb).name();
+    };
+    return QStringLiteral(
+               "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+               "padding: 7px 12px; min-width: 90px; }"
+               "QComboBox:focus { border-color: %4; }"
+               "QComboBox::drop-down { border: none; width: 24px; }"
+               "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3; "
+               "selection-background-color: %4; selection-color: %6; outline: none; }")
+        .arg(name(hud::inputFill), name(hud::text), name(hud::outline), name(hud::accent),
+             name(hud::surfaceHighest), name(hud::onAccent));
 }
 
 const QColor& symbolColor() {
@@ -266,6 +304,10 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
     list->addStretch(1);
 
     scroll->setWidget(content);
+    // The page shows through: the list paints no background of its own.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    content->setStyleSheet(chooserStyle());
     outer->addWidget(scroll);
 
     connect(_services.lock, &AppLock::changed, this, [this] {

@@ -33,6 +33,12 @@ SetupPinScreen::SetupPinScreen(Services services, bool change, QWidget* parent)
                                      .arg(QColor::fromRgba(hud::warningRed).name()));
     for (QLabel* label : {symbol, title, _instruction, _messageLabel})
         layout->addWidget(label, 0, Qt::AlignHCenter);
+    {
+        // The message line keeps its place while empty, so the keypad does not jump.
+        QSizePolicy policy = _messageLabel->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        _messageLabel->setSizePolicy(policy);
+    }
     layout->addSpacing(14);
     layout->addWidget(_pad, 0, Qt::AlignHCenter);
     _pad->setOnChanged([this](const QString& entry) { _typed(entry); });

@@ -48,8 +48,12 @@ public:
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        // Without a wrapping line the layout has no height-for-width of its own.
+        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                             : sizeHint().height();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

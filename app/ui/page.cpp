@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,10 +29,9 @@ QWidget* homeOf(QWidget* anchor, QWidget* host) {
 Page::Page(QWidget* anchor, const QString& title, bool backControl)
     : QWidget(overlayHost(anchor)), _body(new QVBoxLayout) {
     setObjectName(QStringLiteral("page"));
-    setProperty("role", QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget[role=\"page\"] { background: %1; }")
-                      .arg(QColor::fromRgba(hud::page).name()));
+    // Painted in paintEvent: the root's look is a style sheet, whose colours do not reach the
+    // palette that an automatic fill would use.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 
     auto* layout = new QVBoxLayout(this);
@@ -97,6 +97,11 @@ void Page::close(QStringList result) {
     hide();
     _result.complete(std::move(result));
     deleteLater();
+}
+
+void Page::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(hud::page));
 }
 
 bool Page::eventFilter(QObject* watched, QEvent* event) {
