@@ -3,6 +3,7 @@
 #include "screens/scan_screen.h"
 #include "support/qr_image.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -118,4 +119,15 @@ TEST_F(ScanScreenTest, ScreenWithSeveralCodesGivesThemAllInReadingOrder) {
 TEST_F(ScanScreenTest, BackControlGivesNothing) {
     click("page-back");
     EXPECT_EQ(waitForResult(), QStringList());
+}
+
+TEST_F(ScanScreenTest, PictureOnTheClipboardIsRead) {
+    QGuiApplication::clipboard()->setText("not a picture");
+    click("scan-paste-image");
+    EXPECT_TRUE(waitForMessage("There is no picture on the clipboard."));
+
+    QGuiApplication::clipboard()->setImage(
+        qrImage("otpauth://totp/Clip:me?secret=JBSWY3DPEHPK3PXP"));
+    click("scan-paste-image");
+    EXPECT_EQ(waitForResult(), QStringList({"otpauth://totp/Clip:me?secret=JBSWY3DPEHPK3PXP"}));
 }

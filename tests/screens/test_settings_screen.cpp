@@ -205,3 +205,24 @@ TEST_F(SettingsScreenTest, ShowsTheClockLineAndAutoLockChoice) {
     emit autoLock->activated(3);
     ASSERT_TRUE(waitFor([&] { return services.lock->autoLockSeconds() == 300; }));
 }
+
+TEST_F(SettingsScreenTest, EraseReachedFromTheIdentityCheckEmptiesMemoryToo) {
+    delete window;
+    addTwo();
+    await(services.lock->saveSettings({.eraseAfter10 = true}));
+    startRoot();
+    ASSERT_EQ(homeName(), "home-shell");
+    // Nine wrong PINs in a row, each after the back-off of the one before.
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_EQ(await(services.lock->tryPin("000000")), PinResult::wrong);
+        clock.advanceSeconds(601);
+    }
+    click("tab-settings");
+    click("settings-change-pin");
+    enterIdentityPin("000000");
+    ASSERT_TRUE(waitFor([&] { return homeName() == "pin-setup"; }));
+    // Not only the store: the accounts held in memory are gone, so no later save writes them
+    // back.
+    EXPECT_TRUE(services.vault->accounts().isEmpty());
+    EXPECT_TRUE(box->values.isEmpty());
+}
