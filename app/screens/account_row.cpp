@@ -6,11 +6,10 @@
 #include "ui/icons.h"
 
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
+#include <QTimerEvent>
 #include <QToolButton>
 
 namespace keywell {
@@ -19,62 +18,71 @@ namespace {
 constexpr int rowHeight = 96;
 constexpr int badgeSize = 44;
 constexpr int sidePadding = 18;
+constexpr int textLeft = sidePadding + badgeSize + 16;
+constexpr int trailingSize = 40;
 constexpr int longPressMs = 500;
 
-QFont codeFont(const QFont& base) {
-    QFont font = base;
-    font.setPixelSize(30);
-    font.setWeight(QFont::ExtraBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    return font;
-}
+// The row's fonts, derived once from the widget font they were made for (every row shares it).
+struct RowFonts {
+    QFont base;
+    QFont code;
+    QFont letter;
+    QFont title;
+    QFont label;
+
+    static const RowFonts& forFont(const QFont& base) {
+        static RowFonts fonts;
+        if (fonts.code.pixelSize() <= 0 || fonts.base != base)
+            fonts = RowFonts(base);
+        return fonts;
+    }
+
+private:
+    RowFonts() = default;
+    explicit RowFonts(const QFont& from)
+        : base(from), code(from), letter(from), title(from), label(from) {
+        code.setPixelSize(30);
+        code.setWeight(QFont::ExtraBold);
+        code.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        code.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+        letter.setPixelSize(19);
+        letter.setWeight(QFont::Bold);
+        title.setPixelSize(15);
+        title.setWeight(QFont::Bold);
+        title.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        label.setPixelSize(12);
+    }
+};
 } // namespace
 
-AccountRow::AccountRow(const QString& id, QWidget* parent)
-    : QWidget(parent), _id(id), _code(new QLabel(this)) {
+AccountRow::AccountRow(const QString& id, QWidget* parent) : QWidget(parent), _id(id) {
     setObjectName(QStringLiteral("acct-") + id);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(rowHeight);
-    _code->setObjectName(QStringLiteral("code-") + id);
-    _code->setProperty("role", QStringLiteral("code"));
-    _code->setProperty("expiring", false);
-    _code->setFont(codeFont(font()));
-    _code->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _longPress.setSingleShot(true);
-    _longPress.setInterval(longPressMs);
-    connect(&_longPress, &QTimer::timeout, this, [this] {
-        _longPressed = true;
-        emit menuRequested(_id);
-    });
 }
 
 QSize AccountRow::sizeHint() const {
     return {480, rowHeight};
 }
 
+QColor AccountRow::codeColor() const {
+    return QColor::fromRgba(_state.expiring ? hud::warningRed : hud::accent);
+}
+
+QColor AccountRow::ringColor() const {
+    return _state.expiring ? QColor::fromRgba(hud::warningRed) : _state.color;
+}
+
 void AccountRow::setState(const AccountRowState& state) {
-    const bool first = _ring == nullptr && _next == nullptr;
+    const bool first = !_stateSet;
     if (!first && state == _state)
         return;
-    const bool namesChanged = state.title != _state.title || state.label != _state.label ||
-                              state.letter != _state.letter || state.color != _state.color;
-    const bool layoutChanged = first || state.label.isEmpty() != _state.label.isEmpty() ||
-                               state.counterBased != _state.counterBased;
+    _stateSet = true;
+    AccountRowState previous = std::move(_state);
     _state = state;
-    if (_code->text() != state.code)
-        _code->setText(state.code);
-    if (_code->property("expiring").toBool() != state.expiring) {
-        // The style sheet colours the code; re-polish so it sees the changed property.
-        _code->setProperty("expiring", state.expiring);
-        _code->style()->unpolish(_code);
-        _code->style()->polish(_code);
-    }
     if (state.counterBased) {
-        delete _ring;
-        _ring = nullptr;
         if (_next == nullptr) {
             _next = new QToolButton(this);
             _next->setObjectName(QStringLiteral("next-") + _id);
@@ -84,39 +92,42 @@ void AccountRow::setState(const AccountRowState& state) {
             _next->setCursor(Qt::PointingHandCursor);
             _next->setToolTip(t(QStringLiteral("Next code")));
             connect(_next, &QToolButton::clicked, this, [this] { emit nextRequested(_id); });
+            placeChildren();
             _next->show();
         }
-    } else {
+    } else if (_next != nullptr) {
         delete _next;
         _next = nullptr;
-        if (_ring == nullptr) {
-            _ring = new ui::CountdownRing(this);
-            _ring->setObjectName(QStringLiteral("ring-") + _id);
-            _ring->show();
-        }
-        _ring->setState(int(qMin<qint64>(state.secondsLeft, 999999)), state.ringFraction,
-                        state.expiring ? QColor::fromRgba(hud::warningRed) : state.color);
     }
-    if (layoutChanged)
-        placeChildren();
-    if (namesChanged)
+    if (previous.code != state.code)
+        setAccessibleDescription(state.code);
+    if (previous.title != state.title)
+        setAccessibleName(state.title);
+    // Most passes only move the countdown: repaint the ring alone then.
+    AccountRowState ringOnly = previous;
+    ringOnly.secondsLeft = state.secondsLeft;
+    ringOnly.ringFraction = state.ringFraction;
+    if (!first && ringOnly == state)
+        update(ringRect());
+    else
         update();
 }
 
-void AccountRow::placeChildren() {
-    const int textLeft = sidePadding + badgeSize + 16;
+QRect AccountRow::ringRect() const {
     const int right = width() - sidePadding;
-    QWidget* trailing = _ring != nullptr ? static_cast<QWidget*>(_ring) : _next;
-    int trailingLeft = right;
-    if (trailing != nullptr) {
-        const QSize size = _ring != nullptr ? _ring->size() : QSize(40, 40);
-        if (_next != nullptr)
-            _next->setFixedSize(size);
-        trailing->move(right - size.width(), (height() - size.height()) / 2);
-        trailingLeft = right - size.width() - 12;
-    }
+    return {right - trailingSize, (height() - trailingSize) / 2, trailingSize, trailingSize};
+}
+
+QRect AccountRow::codeRect() const {
+    // The code ends where the ring or the button begins.
+    const int trailingLeft = width() - sidePadding - trailingSize - 12;
     const int codeTop = _state.label.isEmpty() ? 38 : 46;
-    _code->setGeometry(textLeft, codeTop, qMax(0, trailingLeft - textLeft), 40);
+    return {textLeft, codeTop, qMax(0, trailingLeft - textLeft), 40};
+}
+
+void AccountRow::placeChildren() {
+    if (_next != nullptr)
+        _next->setGeometry(ringRect());
 }
 
 void AccountRow::resizeEvent(QResizeEvent*) {
@@ -126,6 +137,7 @@ void AccountRow::resizeEvent(QResizeEvent*) {
 void AccountRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const RowFonts& fonts = RowFonts::forFont(font());
     // Card: surface at 92% with an accent border at 30%.
     const QRectF card = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -4.5);
     QColor fill = QColor::fromRgba(hud::surface);
@@ -141,32 +153,33 @@ void AccountRow::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
     painter.drawEllipse(badge);
-    QFont letterFont = font();
-    letterFont.setPixelSize(19);
-    letterFont.setWeight(QFont::Bold);
-    painter.setFont(letterFont);
+    painter.setFont(fonts.letter);
     painter.setPen(_state.color);
     painter.drawText(badge, Qt::AlignCenter, _state.letter);
 
-    const int textLeft = sidePadding + badgeSize + 16;
-    const int textWidth = qMax(0, _code->geometry().right() - textLeft);
-    QFont titleFont = font();
-    titleFont.setPixelSize(15);
-    titleFont.setWeight(QFont::Bold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    painter.setFont(titleFont);
+    const QRect code = codeRect();
+    const int textWidth = qMax(0, code.right() - textLeft);
+    painter.setFont(fonts.title);
     painter.setPen(QColor::fromRgba(hud::text));
-    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics titleMetrics(fonts.title);
     painter.drawText(QRect(textLeft, 14, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(_state.title, Qt::ElideRight, textWidth));
     if (!_state.label.isEmpty()) {
-        QFont labelFont = font();
-        labelFont.setPixelSize(12);
-        painter.setFont(labelFont);
+        painter.setFont(fonts.label);
         painter.setPen(QColor::fromRgba(hud::muted));
-        const QFontMetrics labelMetrics(labelFont);
+        const QFontMetrics labelMetrics(fonts.label);
         painter.drawText(QRect(textLeft, 34, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          labelMetrics.elidedText(_state.label, Qt::ElideRight, textWidth));
+    }
+
+    painter.setFont(fonts.code);
+    painter.setPen(codeColor());
+    painter.drawText(code, Qt::AlignLeft | Qt::AlignVCenter, _state.code);
+
+    if (showsRing()) {
+        painter.setFont(font());
+        ui::paintCountdownRing(painter, ringRect(), int(qMin<qint64>(_state.secondsLeft, 999999)),
+                               qBound(0.0, _state.ringFraction, 1.0), ringColor());
     }
 }
 
@@ -175,7 +188,15 @@ void AccountRow::mousePressEvent(QMouseEvent* event) {
         return QWidget::mousePressEvent(event);
     _pressed = true;
     _longPressed = false;
-    _longPress.start();
+    _longPress.start(longPressMs, this);
+}
+
+void AccountRow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != _longPress.timerId())
+        return QWidget::timerEvent(event);
+    _longPress.stop();
+    _longPressed = true;
+    emit menuRequested(_id);
 }
 
 void AccountRow::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,17 +1,12 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
-#include <QTimer>
 #include <QWidget>
 
-class QLabel;
 class QToolButton;
 
 namespace keywell {
-
-namespace ui {
-class CountdownRing;
-}
 
 // What one row of the codes list shows.
 struct AccountRowState {
@@ -30,8 +25,10 @@ struct AccountRowState {
     bool operator==(const AccountRowState&) const = default;
 };
 
-// One account in the codes list. Its stable key is "acct-" + id, its code "code-" + id. A click
-// is a tap; a long press or the context-menu gesture opens the row menu.
+// One account in the codes list, its stable key "acct-" + id. The badge, names, code and
+// countdown ring are painted by the row itself: one widget per account instead of three keeps a
+// long list small under the app's style sheet. A counter-based account gets a "Next code" button
+// ("next-" + id). A click is a tap; a long press or the context-menu gesture opens the row menu.
 class AccountRow final : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +45,12 @@ public:
         _label = label;
     }
 
+    // What is painted: the code's text and colour, and the ring (time-based accounts only).
+    const QString& codeText() const { return _state.code; }
+    QColor codeColor() const;
+    bool showsRing() const { return !_state.counterBased; }
+    QColor ringColor() const;
+
     QSize sizeHint() const override;
 
 signals:
@@ -63,18 +66,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void placeChildren();
+    QRect ringRect() const;
+    QRect codeRect() const;
 
     QString _id;
     QString _issuer;
     QString _label;
     AccountRowState _state;
-    QLabel* _code;
-    ui::CountdownRing* _ring = nullptr;
+    bool _stateSet = false;
     QToolButton* _next = nullptr;
-    QTimer _longPress;
+    QBasicTimer _longPress;
     bool _pressed = false;
     bool _longPressed = false;
     bool _hovered = false;

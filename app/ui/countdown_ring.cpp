@@ -23,22 +23,30 @@ void CountdownRing::setState(int secondsLeft, double fraction, const QColor& col
 
 void CountdownRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintCountdownRing(painter, rect(), _seconds, _fraction, _color);
+}
+
+void paintCountdownRing(QPainter& painter, const QRectF& square, int secondsLeft, double fraction,
+                        const QColor& color) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = 3.2;
-    const QRectF circle = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    const QRectF circle = square.adjusted(stroke, stroke, -stroke, -stroke);
     painter.setPen(QPen(QColor::fromRgba(hud::outline), stroke));
+    painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle);
-    QPen arc(_color, stroke);
+    QPen arc(color, stroke);
     arc.setCapStyle(Qt::RoundCap);
     painter.setPen(arc);
     // Clockwise from twelve o'clock.
-    painter.drawArc(circle, 90 * 16, -qRound(_fraction * 360 * 16));
+    painter.drawArc(circle, 90 * 16, -qRound(fraction * 360 * 16));
     QFont font = painter.font();
     font.setPixelSize(13);
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(_color);
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(_seconds));
+    painter.setPen(color);
+    painter.drawText(square, Qt::AlignCenter, QString::number(secondsLeft));
+    painter.restore();
 }
 
 } // namespace keywell::ui

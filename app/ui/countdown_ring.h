@@ -3,7 +3,15 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace keywell::ui {
+
+// Paints the ring into a square: the outline, the arc of the fraction clockwise from twelve
+// o'clock and the seconds in the middle. Lists with many rings draw them with this directly
+// instead of holding one widget each.
+void paintCountdownRing(QPainter& painter, const QRectF& square, int secondsLeft, double fraction,
+                        const QColor& color);
 
 // A small ring filled to a fraction, with a number in its middle.
 class CountdownRing final : public QWidget {

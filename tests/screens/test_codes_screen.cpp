@@ -5,11 +5,10 @@
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
-#include "theme.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secure_box.h"
-#include "ui/countdown_ring.h"
+#include "theme.h"
 #include "ui/overlay.h"
 
 #include <QClipboard>
@@ -77,9 +76,9 @@ protected:
         clock.setMillis(seconds * 1000);
         screen->refresh();
     }
-    QLabel* code(const QString& id) { return root->findChild<QLabel*>("code-" + id); }
     AccountRow* row(const QString& id) { return root->findChild<AccountRow*>("acct-" + id); }
-    QColor codeColor(const QString& id) { return code(id)->palette().color(QPalette::WindowText); }
+    QString code(const QString& id) { return row(id)->codeText(); }
+    QColor codeColor(const QString& id) { return row(id)->codeColor(); }
     void menu(const QString& id, const QString& entry) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
                                 row(id)->mapToGlobal(QPoint(10, 10)));
@@ -130,20 +129,41 @@ TEST_F(CodesScreenTest, CodesTurnRedInTheLastFiveSecondsAndBackWithTheNextCode) 
     await(vault.add(account("a", "Example")));
     open();
     at(54); // step 1, 6 seconds left
-    EXPECT_EQ(code("a")->text(), "287 082");
+    EXPECT_EQ(code("a"), "287 082");
     EXPECT_EQ(codeColor("a"), accent);
-    auto* ring = root->findChild<ui::CountdownRing*>("ring-a");
-    EXPECT_EQ(ring->secondsLeft(), 6);
+    AccountRow* ring = row("a");
+    EXPECT_TRUE(ring->showsRing());
+    EXPECT_EQ(ring->state().secondsLeft, 6);
     at(55);
     EXPECT_EQ(codeColor("a"), red);
-    EXPECT_EQ(ring->color(), red);
+    EXPECT_EQ(ring->ringColor(), red);
     at(59);
-    EXPECT_EQ(ring->secondsLeft(), 1);
+    EXPECT_EQ(ring->state().secondsLeft, 1);
     at(60); // a new step begins
-    EXPECT_EQ(code("a")->text(), "359 152");
+    EXPECT_EQ(code("a"), "359 152");
     EXPECT_EQ(codeColor("a"), accent);
-    EXPECT_EQ(ring->secondsLeft(), 30);
-    EXPECT_DOUBLE_EQ(ring->fraction(), 1.0);
+    EXPECT_EQ(ring->state().secondsLeft, 30);
+    EXPECT_DOUBLE_EQ(ring->state().ringFraction, 1.0);
+}
+
+// The row paints its code itself: the digits show in the code colour, red when expiring.
+TEST_F(CodesScreenTest, RowPaintsTheCodeInItsColour) {
+    await(vault.add(account("a", "Example")));
+    open();
+    const auto codePainted = [&](const QColor& colour) {
+        const QImage shown = row("a")->grab().toImage();
+        // Where the code is drawn: right of the badge, left of the ring, below the title.
+        for (int y = 40; y < 76; ++y)
+            for (int x = 80; x < shown.width() - 80; ++x)
+                if (shown.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    at(54);
+    EXPECT_TRUE(codePainted(accent));
+    EXPECT_FALSE(codePainted(red));
+    at(55);
+    EXPECT_TRUE(codePainted(red));
 }
 
 TEST_F(CodesScreenTest, UncomputableAccountsShowThePlaceholderWithANormalRing) {
@@ -155,11 +175,11 @@ TEST_F(CodesScreenTest, UncomputableAccountsShowThePlaceholderWithANormalRing) {
     await(vault.addAll({badKey, noPeriod, eight, account("good", "Good")}));
     open();
     at(59);
-    EXPECT_EQ(code("bad")->text(), "--- ---");
-    EXPECT_EQ(code("zero")->text(), "--- ---");
-    EXPECT_EQ(code("eight")->text(), "9428 7082");
-    EXPECT_EQ(code("good")->text(), "287 082");
-    EXPECT_EQ(root->findChild<ui::CountdownRing*>("ring-bad")->secondsLeft(), 1);
+    EXPECT_EQ(code("bad"), "--- ---");
+    EXPECT_EQ(code("zero"), "--- ---");
+    EXPECT_EQ(code("eight"), "9428 7082");
+    EXPECT_EQ(code("good"), "287 082");
+    EXPECT_EQ(row("bad")->state().secondsLeft, 1);
 }
 
 TEST_F(CodesScreenTest, CodesAreComputedOncePerStepAndTheCacheStaysBounded) {
@@ -170,11 +190,11 @@ TEST_F(CodesScreenTest, CodesAreComputedOncePerStepAndTheCacheStaysBounded) {
     open();
     at(59);
     // More accounts than the bound: every row still has its code.
-    EXPECT_EQ(code("400")->text(), "287 082");
+    EXPECT_EQ(code("400"), "287 082");
     EXPECT_EQ(screen->cache().size(), 401);
     at(60);
     EXPECT_EQ(screen->cache().size(), 401); // the past step's codes went
-    EXPECT_EQ(code("0")->text(), "359 152");
+    EXPECT_EQ(code("0"), "359 152");
 }
 
 TEST_F(CodesScreenTest, SearchFieldFromFiveAccountsMatchesEveryWord) {
@@ -252,19 +272,19 @@ TEST_F(CodesScreenTest, HiddenCodesAreRevealedByATapAndCopiedByTheNext) {
     await(lock.saveSettings({.hideCodes = true}));
     open();
     const QString hidden = QString::fromUtf16(u"\u2022\u2022\u2022 \u2022\u2022\u2022");
-    EXPECT_EQ(code("a")->text(), hidden);
+    EXPECT_EQ(code("a"), hidden);
     QGuiApplication::clipboard()->setText("before");
     QTest::mouseClick(row("a"), Qt::LeftButton);
-    EXPECT_EQ(code("a")->text(), "287 082");
-    EXPECT_EQ(code("b")->text(), hidden);
+    EXPECT_EQ(code("a"), "287 082");
+    EXPECT_EQ(code("b"), hidden);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     QTest::mouseClick(row("a"), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "287082");
     QTest::mouseClick(row("b"), Qt::LeftButton); // the reveal moves
-    EXPECT_EQ(code("a")->text(), hidden);
-    EXPECT_EQ(code("b")->text(), "287 082");
+    EXPECT_EQ(code("a"), hidden);
+    EXPECT_EQ(code("b"), "287 082");
     wait(300);
-    EXPECT_EQ(code("b")->text(), hidden);
+    EXPECT_EQ(code("b"), hidden);
 }
 
 TEST_F(CodesScreenTest, NextCodeAdvancesACounterBasedAccount) {
@@ -272,12 +292,12 @@ TEST_F(CodesScreenTest, NextCodeAdvancesACounterBasedAccount) {
     counter.type = "hotp";
     await(vault.add(counter));
     open();
-    EXPECT_EQ(code("h")->text(), "755 224"); // RFC 4226, counter 0
-    EXPECT_EQ(root->findChild<ui::CountdownRing*>("ring-h"), nullptr);
+    EXPECT_EQ(code("h"), "755 224"); // RFC 4226, counter 0
+    EXPECT_FALSE(row("h")->showsRing());
     QTest::mouseClick(root->findChild<QToolButton*>("next-h"), Qt::LeftButton);
     EXPECT_EQ(vault.accounts().first().counter, 1);
     screen->refresh();
-    EXPECT_EQ(code("h")->text(), "287 082");
+    EXPECT_EQ(code("h"), "287 082");
     EXPECT_EQ(codeColor("h"), accent);
 }
 
