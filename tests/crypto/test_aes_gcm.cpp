@@ -11,7 +11,7 @@ QByteArray hex(const char* text) {
     return QByteArray::fromHex(text);
 }
 
-// The GCM specification's AES-256 test cases 13, 14 and 16 (McGrew and Viega, as used by NIST).
+// The AES-256 test cases 13, 14 and 16 of the GCM paper (McGrew and Viega, as used by NIST).
 struct GcmVector {
     QByteArray key, nonce, plaintext, associatedData, ciphertext, tag;
 };

@@ -320,20 +320,10 @@ TEST_F(AppLockTest, MalformedPinRecordMatchesNoPin) {
     EXPECT_EQ(await(lock->tryPin(rightPin)), PinResult::ok);
 }
 
-// A box whose reads fail, as when the sealed PIN record cannot be opened.
-class UnreadableBox final : public SecureBox {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override {
-        throw SecureBoxError("cannot open");
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-    QCoro::Task<void> removeAll() override { co_return; }
-};
-
 TEST(AppLockStore, UnreadablePinRecordFailsClosed) {
-    SecureBox::setInstance(std::make_unique<UnreadableBox>());
+    auto box = std::make_unique<test::MemorySecureBox>();
+    box->failReads = true;
+    SecureBox::setInstance(std::move(box));
     AppLock lock;
     EXPECT_THROW(await(lock.load()), SecureBoxError);
     EXPECT_TRUE(lock.hasPin());

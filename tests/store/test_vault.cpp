@@ -31,28 +31,6 @@ QStringList ids(const Vault& vault) {
     return out;
 }
 
-// A box whose reads fail, as when the sealed values cannot be opened.
-class UnreadableBox final : public SecureBox {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override {
-        throw SecureBoxError("cannot open");
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> write(QString key, QString value) override {
-        values.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override {
-        values.remove(key);
-        co_return;
-    }
-    QCoro::Task<void> removeAll() override {
-        values.clear();
-        co_return;
-    }
-    QMap<QString, QString> values;
-};
-
 // A box whose writes finish on a later turn of the event loop, in the order they were issued.
 class SlowBox final : public SecureBox {
 public:
@@ -340,8 +318,9 @@ TEST(VaultStore, OverlappingChangesShowAtOnceAndWriteInOrder) {
 }
 
 TEST(VaultStore, FailingStoreStartsEmptyAndRefusesToOverwrite) {
-    auto owned = std::make_unique<UnreadableBox>();
-    UnreadableBox* box = owned.get();
+    auto owned = std::make_unique<test::MemorySecureBox>();
+    test::MemorySecureBox* box = owned.get();
+    box->failReads = true;
     box->values.insert(Vault::storageKey, QStringLiteral("sealed"));
     SecureBox::setInstance(std::move(owned));
     Vault vault;

@@ -6,10 +6,13 @@
 
 namespace keywell::test {
 
-// An in-memory secure box for tests; counts writes and can be told to fail them.
+// An in-memory secure box for tests; counts writes and can be told to fail reads (as when sealed
+// values cannot be opened) or writes.
 class MemorySecureBox final : public SecureBox {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (failReads)
+            throw SecureBoxError("cannot open");
         if (values.contains(key))
             co_return values.value(key);
         co_return std::nullopt;
@@ -32,6 +35,7 @@ public:
 
     QMap<QString, QString> values;
     int writes = 0;
+    bool failReads = false;
     bool failWrites = false;
 };
 
