@@ -29,3 +29,5 @@ set_target_properties(app PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/host/data
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+# The camera library goes beside it, loaded when the first scan opens.
+add_dependencies(app keywell_camera)

@@ -1,11 +1,9 @@
 #include "scanner/camera_qr_view.h"
 
+#include "scanner/camera_feed_loader.h"
 #include "scanner/qr_decoder.h"
 
-#include <QCamera>
-#include <QMediaDevices>
 #include <QPainter>
-#include <QVideoFrame>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -14,20 +12,18 @@ namespace keywell {
 CameraQrView::CameraQrView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(160, 120);
-    connect(&_sink, &QVideoSink::videoFrameChanged, this, &CameraQrView::onVideoFrame);
     connect(&_decoding, &QFutureWatcher<QStringList>::finished, this, &CameraQrView::onDecoded);
-    _session.setVideoSink(&_sink);
 }
 
 CameraQrView::~CameraQrView() {
-    stopCamera();
-    _session.setCamera(nullptr);
+    // The feed's handlers point here: it goes first.
+    _feed.reset();
     // A decode still running holds its own copy of the frame and touches nothing of ours; its
     // result goes nowhere once the watcher is gone.
 }
 
 bool CameraQrView::cameraActive() const {
-    return _camera && _camera->isActive();
+    return _feed && _feed->active();
 }
 
 void CameraQrView::setUnavailableText(const QString& text) {
@@ -48,25 +44,24 @@ void CameraQrView::hideEvent(QHideEvent* event) {
 void CameraQrView::startCamera() {
     if (!_available)
         return;
-    if (!_camera) {
-        const QCameraDevice device = QMediaDevices::defaultVideoInput();
-        if (device.isNull()) {
+    if (!_feed) {
+        _feed = openCameraFeed({[this](const QImage& frame) { submitFrame(frame); },
+                                [this] {
+                                    markUnavailable();
+                                }});
+        if (!_feed) {
             markUnavailable();
             return;
         }
-        _camera = std::make_unique<QCamera>(device);
-        connect(_camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error error) {
-            if (error != QCamera::NoError)
-                markUnavailable();
-        });
-        _session.setCamera(_camera.get());
     }
-    _camera->start();
+    const bool started = _feed->start();
+    if (!started)
+        markUnavailable();
 }
 
 void CameraQrView::stopCamera() {
-    if (_camera)
-        _camera->stop();
+    if (_feed)
+        _feed->stop();
 }
 
 void CameraQrView::markUnavailable() {
@@ -77,12 +72,6 @@ void CameraQrView::markUnavailable() {
     _picture = QImage();
     update();
     emit unavailable();
-}
-
-void CameraQrView::onVideoFrame(const QVideoFrame& frame) {
-    if (!frame.isValid())
-        return;
-    submitFrame(frame.toImage());
 }
 
 void CameraQrView::submitFrame(const QImage& frame) {

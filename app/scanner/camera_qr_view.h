@@ -1,22 +1,20 @@
 #pragma once
 
+#include "scanner/camera_feed.h"
+
 #include <QFutureWatcher>
 #include <QImage>
-#include <QMediaCaptureSession>
 #include <QStringList>
-#include <QVideoSink>
 #include <QWidget>
 #include <memory>
-
-class QCamera;
-class QVideoFrame;
 
 namespace keywell {
 
 // The live camera picture, scaled to cover the whole widget, with every frame searched for QR
 // codes off the UI thread. At most one frame is decoded at a time; frames that arrive meanwhile
 // are shown but not decoded, so a slow machine drops frames rather than queueing them.
-// The camera runs exactly while the widget is shown.
+// The camera runs exactly while the widget is shown; it comes from the camera library, loaded
+// the first time a view is shown (a missing library counts as no camera).
 class CameraQrView : public QWidget {
     Q_OBJECT
 public:
@@ -31,9 +29,6 @@ public:
     // Painted centred in place of the picture when the camera cannot be used (already
     // translated by the caller; empty paints nothing).
     void setUnavailableText(const QString& text);
-
-    // Where the camera's frames go; another video source (a recorded clip) may be connected too.
-    QVideoSink* videoSink() { return &_sink; }
 
     // Shows a picture as the latest frame and decodes it unless a decode is in flight. The
     // camera's frames arrive here; tests and other picture sources may call it directly.
@@ -55,16 +50,13 @@ private:
     void startCamera();
     void stopCamera();
     void markUnavailable();
-    void onVideoFrame(const QVideoFrame& frame);
     void onDecoded();
 
-    QMediaCaptureSession _session;
-    QVideoSink _sink;
-    std::unique_ptr<QCamera> _camera;
     QFutureWatcher<QStringList> _decoding;
     QImage _picture;
     QString _unavailableText;
     bool _available = true;
+    std::unique_ptr<CameraFeed> _feed;
 };
 
 } // namespace keywell

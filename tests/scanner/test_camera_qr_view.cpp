@@ -1,15 +1,13 @@
+#include "scanner/camera_feed_loader.h"
 #include "scanner/camera_qr_view.h"
 #include "support/qr_image.h"
 
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
-#include <QVideoSink>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace keywell {
@@ -33,24 +31,6 @@ TEST(CameraQrView, FrameWithCodeIsDetected) {
     EXPECT_FALSE(detected.wait(500));
 
     view.submitFrame(frameWithCode());
-    ASSERT_TRUE(detected.wait(5000));
-    EXPECT_EQ(detected.takeFirst().at(0).toStringList(), QStringList{kLink});
-}
-
-// A camera delivers YUV frames; they reach the decoder through the video sink.
-TEST(CameraQrView, CameraFramesFromTheSinkAreDecoded) {
-    const QImage grey = frameWithCode().convertToFormat(QImage::Format_Grayscale8);
-    QVideoFrame frame(QVideoFrameFormat(grey.size(), QVideoFrameFormat::Format_NV12));
-    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
-    for (int y = 0; y < grey.height(); ++y)
-        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), grey.constScanLine(y),
-                    size_t(grey.width()));
-    std::memset(frame.bits(1), 128, size_t(frame.bytesPerLine(1) * grey.height() / 2));
-    frame.unmap();
-
-    CameraQrView view;
-    QSignalSpy detected(&view, &CameraQrView::detected);
-    view.videoSink()->setVideoFrame(frame);
     ASSERT_TRUE(detected.wait(5000));
     EXPECT_EQ(detected.takeFirst().at(0).toStringList(), QStringList{kLink});
 }
@@ -95,9 +75,8 @@ TEST(CameraQrView, PictureCoversTheWholeView) {
     EXPECT_EQ(shown.pixelColor(197, 197), QColor(Qt::blue));
 }
 
-TEST(CameraQrView, WithoutCameraReportsUnavailableAndShowsTheText) {
-    if (!QMediaDevices::videoInputs().isEmpty())
-        GTEST_SKIP() << "this machine has a camera";
+// Shows a view and checks that it reports the camera unavailable once and paints the text.
+void expectUnavailableWithText() {
     CameraQrView view;
     view.setUnavailableText(QStringLiteral("No camera"));
     QSignalSpy unavailable(&view, &CameraQrView::unavailable);
@@ -117,6 +96,23 @@ TEST(CameraQrView, WithoutCameraReportsUnavailableAndShowsTheText) {
     for (int x = 100; x < 200 && !textPainted; ++x)
         textPainted = shown.pixelColor(x, 100) != background;
     EXPECT_TRUE(textPainted);
+}
+
+// Through the real camera library, on a machine without a camera.
+TEST(CameraQrView, WithoutCameraReportsUnavailableAndShowsTheText) {
+    if (!QMediaDevices::videoInputs().isEmpty())
+        GTEST_SKIP() << "this machine has a camera";
+    setCameraLibraryFolder(QStringLiteral(KEYWELL_CAMERA_LIBRARY_DIR));
+    expectUnavailableWithText();
+    setCameraLibraryFolder({});
+}
+
+// A missing camera library is no camera, not a failure of the scan.
+TEST(CameraQrView, WithoutTheCameraLibraryReportsUnavailable) {
+    const QTemporaryDir empty;
+    setCameraLibraryFolder(empty.path());
+    expectUnavailableWithText();
+    setCameraLibraryFolder({});
 }
 
 } // namespace
