@@ -17,6 +17,7 @@
 #include "ui/icons.h"
 #include "ui/message_bar.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,11 +113,19 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
 
     _search->setObjectName(QStringLiteral("codes-search"));
     _search->setPlaceholderText(t(QStringLiteral("Search")));
-    _search->setClearButtonEnabled(true);
     _search->addAction(ui::hudIcon(ui::Icon::Search, QColor::fromRgba(hud::muted), 20),
                        QLineEdit::LeadingPosition);
+    // Our own clear button: the style's one loads every image format plug-in to read its picture,
+    // about a megabyte and a half of libraries for one small icon.
+    QAction* clear =
+        _search->addAction(ui::hudIcon(ui::Icon::Close, QColor::fromRgba(hud::muted), 20),
+                           QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("codes-search-clear"));
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, _search, &QLineEdit::clear);
     _search->hide();
-    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
+        clear->setVisible(!text.isEmpty());
         _query = text;
         _rebuild();
     });

@@ -36,6 +36,8 @@ const char* svgBody(Icon icon) {
         return R"(<path d="M12 5v14M6 13l6 6 6-6" fill="none" stroke="C" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     case Icon::Bin:
         return R"(<path d="M4.5 7h15M9.5 7V4.5h5V7M6.5 7l1 13h9l1-13" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/><path d="M10.3 11v5.5M13.7 11v5.5" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)";
+    case Icon::Close:
+        return R"(<path d="M6.5 6.5l11 11M17.5 6.5l-11 11" stroke="C" stroke-width="2" stroke-linecap="round"/>)";
     case Icon::Clock:
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.8"/><path d="M12 7.5V12l3 2" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
     case Icon::QrScanner:

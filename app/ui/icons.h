@@ -36,6 +36,7 @@ enum class Icon {
     Key,
     Person,
     Blocked,
+    Close,
 };
 
 // The icon drawn in one colour at a logical size, for the device pixel ratio of the screen.

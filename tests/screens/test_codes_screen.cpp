@@ -11,6 +11,7 @@
 #include "theme.h"
 #include "ui/overlay.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -219,6 +220,17 @@ TEST_F(CodesScreenTest, SearchFieldFromFiveAccountsMatchesEveryWord) {
     search->setText("nothing");
     EXPECT_TRUE(shown().isEmpty());
     search->setText("  ");
+    EXPECT_EQ(shown().size(), 5);
+
+    // The clear button shows with text only, and clearing shows every row again.
+    auto* clear = search->findChild<QAction*>("codes-search-clear");
+    ASSERT_NE(clear, nullptr);
+    search->setText("bob");
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(shown(), QStringList({"3"}));
+    clear->trigger();
+    EXPECT_EQ(search->text(), "");
+    EXPECT_FALSE(clear->isVisible());
     EXPECT_EQ(shown().size(), 5);
 }
 
