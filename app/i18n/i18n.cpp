@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 
 #include <QFile>
+#include <QMutex>
 #include <nlohmann/json.hpp>
 
 namespace keywell {
@@ -12,9 +13,24 @@ namespace {
 
 const QString languageKey = QStringLiteral("app_lang");
 
-TranslationCatalog& catalog() {
-    static TranslationCatalog instance;
+// The asset initI18n was given, and the tables of the languages read from it so far.
+struct LoadedCatalog {
+    QMutex mutex;
+    QString assetPath;
+    TranslationCatalog tables;
+};
+
+LoadedCatalog& catalog() {
+    static LoadedCatalog instance;
     return instance;
+}
+
+// One language's table from the asset (empty when the asset is missing or malformed).
+QHash<QString, QString> readTable(const QString& assetPath, const QString& language) {
+    QFile asset(assetPath);
+    if (assetPath.isEmpty() || !asset.open(QIODevice::ReadOnly))
+        return {};
+    return parseCatalog(asset.readAll()).value(language);
 }
 
 QString textForm(const nlohmann::json& value) {
@@ -41,9 +57,11 @@ QString t(const QString& text) {
     const QString& language = appLang().value();
     if (language == QLatin1String("en") || text.isEmpty())
         return text;
-    const auto table = catalog().constFind(language);
-    if (table == catalog().constEnd())
-        return text;
+    LoadedCatalog& loaded = catalog();
+    const QMutexLocker lock(&loaded.mutex);
+    auto table = loaded.tables.constFind(language);
+    if (table == loaded.tables.constEnd())
+        table = loaded.tables.insert(language, readTable(loaded.assetPath, language));
     return table->value(text, text);
 }
 
@@ -65,9 +83,12 @@ TranslationCatalog parseCatalog(const QByteArray& json) {
 }
 
 QCoro::Task<void> initI18n(QString assetPath, Preferences* preferences) {
-    QFile asset(assetPath);
-    catalog() =
-        asset.open(QIODevice::ReadOnly) ? parseCatalog(asset.readAll()) : TranslationCatalog{};
+    {
+        LoadedCatalog& loaded = catalog();
+        const QMutexLocker lock(&loaded.mutex);
+        loaded.assetPath = assetPath;
+        loaded.tables.clear();
+    }
     if (preferences == nullptr)
         co_return;
     try {

@@ -34,7 +34,9 @@ using TranslationCatalog = QHash<QString, QHash<QString, QString>>;
 // language is English, the text is empty or the catalog lacks it.
 QString t(const QString& text);
 
-// Loads the catalog asset and the stored language, once at start. Never fails.
+// Takes the catalog asset and the stored language, once at start. Never fails. The asset is read
+// when a language other than English is first needed, and only that language's table is kept,
+// so an English start parses nothing.
 QCoro::Task<void> initI18n();
 // The same from a chosen asset and preferences store.
 QCoro::Task<void> initI18n(QString assetPath, Preferences* preferences);
