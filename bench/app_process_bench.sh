@@ -48,7 +48,11 @@ first_frame() { # label command...
     shift
     build/bench/first_frame_probe "$@" >/dev/null 2>&1 || true # warms the file cache
     local times
-    times=$(for _ in $(seq "$runs"); do build/bench/first_frame_probe "$@" 2>/dev/null; done)
+    # A start that shows no window (KeePassXC now and then hands over to a copy still ending)
+    # counts for nothing instead of ending the whole benchmark.
+    times=$(for _ in $(seq "$runs"); do
+        build/bench/first_frame_probe "$@" 2>/dev/null || true
+    done)
     printf '%-34s %8s ms\n' "$label" "$(echo "$times" | median)"
 }
 
