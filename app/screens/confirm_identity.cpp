@@ -19,7 +19,8 @@ QCoro::Task<bool> confirmIdentity(QWidget* context, Services services) {
         co_return true;
     if (lock->biometric()) {
         auto asking = AppLock::biometricAuth(t(QStringLiteral("Confirm it is you")));
-        if (co_await asking)
+        const bool confirmed = co_await asking;
+        if (confirmed)
             co_return true;
     }
     if (!shown)

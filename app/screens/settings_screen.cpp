@@ -406,7 +406,8 @@ QCoro::Task<void> SettingsScreen::_setBiometric(bool on) {
     QPointer<SettingsScreen> self(this);
     if (on) {
         auto asking = AppLock::biometricAuth(t(QStringLiteral("Confirm it is you")));
-        if (!co_await asking || !self)
+        const bool confirmed = co_await asking;
+        if (!confirmed || !self)
             co_return;
     }
     auto saving = _save({.biometric = on});

@@ -118,7 +118,8 @@ QCoro::Task<void> SetupPinScreen::_store(QString pin) {
         const QString answer = co_await answering;
         if (answer == QLatin1String("yes")) {
             auto confirming = AppLock::biometricAuth(t(QStringLiteral("Confirm it is you")));
-            if (co_await confirming) {
+            const bool confirmed = co_await confirming;
+            if (confirmed) {
                 try {
                     auto saving = lock->saveSettings({.biometric = true});
                     co_await saving;

@@ -144,7 +144,8 @@ int AppLock::secondsBlocked() const {
 QCoro::Task<PinResult> AppLock::tryPin(QString pin, std::function<QCoro::Task<void>()> onWipe) {
     if (secondsBlocked() > 0)
         co_return PinResult::blocked;
-    if (co_await _check(pin)) {
+    const bool right = co_await _check(pin);
+    if (right) {
         _locked = false;
         co_await _setFailed(0, std::nullopt);
         emit changed();
@@ -260,7 +261,10 @@ QCoro::Task<bool> AppLock::unlockWithBiometric(QString reason) {
         co_return false;
     bool allowed = false;
     try {
-        allowed = biometricAuth ? co_await biometricAuth(reason) : false;
+        if (biometricAuth) {
+            auto asking = biometricAuth(reason);
+            allowed = co_await asking;
+        }
     } catch (const std::exception&) {
         allowed = false;
     }

@@ -283,7 +283,8 @@ QCoro::Task<std::optional<QString>> Approvals::pair(QString link, QString name) 
     if (pairing.device.isEmpty())
         co_return kCouldNotPair; // a pairing without a device id could never be used
     _pairings.append(pairing);
-    if (!co_await _save()) {
+    const bool saved = co_await _save();
+    if (!saved) {
         // Not stored means lost at the next start: undo it here and at the service rather than
         // report a pairing that will vanish.
         if (!self)
