@@ -57,7 +57,8 @@ QWidget* makeEmptyState(QWidget* parent) {
     text->setObjectName(QStringLiteral("empty-text"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setMaximumWidth(420);
+    // Fixed width: a wrapped label that is only capped gets a one-line height when it wraps.
+    text->setFixedWidth(420);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(text, 0, Qt::AlignHCenter);

@@ -37,7 +37,9 @@ LockScreen::LockScreen(Services services, QWidget* parent)
                                 .arg(QColor::fromRgba(hud::warningRed).name()));
     _message->setWordWrap(true);
     _message->setAlignment(Qt::AlignCenter);
-    _message->setMaximumWidth(380);
+    // A fixed width lets the wrapped text ask for the height it needs (a maximum alone leaves
+    // the label one line high when a translation wraps).
+    _message->setFixedWidth(380);
     _warning->setObjectName(QStringLiteral("lock-warning"));
     _warning->setStyleSheet(
         QStringLiteral("color: %1; font-size: 12px;").arg(QColor::fromRgba(hud::amber).name()));
