@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace keywell {
 
@@ -326,7 +327,11 @@ QWidget* SettingsScreen::_head(const QString& text) {
     QFont font = head->font();
     font.setPixelSize(12);
     font.setBold(true);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    // Letter spacing pulls apart the joined letters of Indic scripts; keep it for Latin headings.
+    const bool latin =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x0250; });
+    if (latin)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     head->setFont(font);
     head->setStyleSheet(QStringLiteral("color: %1; padding: 18px 14px 6px 14px;")
                             .arg(QColor::fromRgba(hud::accent).name()));
