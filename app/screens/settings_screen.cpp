@@ -16,6 +16,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/row_button.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -37,13 +38,12 @@ namespace {
 
 // One row: an optional symbol, the title with an optional smaller line under it, and an
 // optional control at the end. Rows with an action are buttons; the others only show.
-class SettingsRow final : public QAbstractButton {
+class SettingsRow final : public ui::RowButton {
 public:
     SettingsRow(std::optional<ui::Icon> icon, const QColor& iconColor, const QString& title,
                 const QString& subtitle, QWidget* trailing, bool action, QWidget* parent)
-        : QAbstractButton(parent), _action(action) {
+        : ui::RowButton(action ? 0.08 : 0.0, parent) {
         setText(title);
-        setAttribute(Qt::WA_Hover, action);
         setFocusPolicy(action ? Qt::StrongFocus : Qt::NoFocus);
         if (action)
             setCursor(Qt::PointingHandCursor);
@@ -58,11 +58,11 @@ public:
         }
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
-        _title = new QLabel(title, this);
-        _title->setWordWrap(true);
-        _title->setStyleSheet(QStringLiteral("font-size: 15px;"));
-        _title->setAttribute(Qt::WA_TransparentForMouseEvents);
-        lines->addWidget(_title);
+        auto* heading = new QLabel(title, this);
+        heading->setWordWrap(true);
+        heading->setStyleSheet(QStringLiteral("font-size: 15px;"));
+        heading->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(heading);
         if (!subtitle.isEmpty()) {
             auto* second = new QLabel(subtitle, this);
             second->setWordWrap(true);
@@ -77,30 +77,6 @@ public:
             layout->addWidget(trailing, 0, Qt::AlignVCenter);
         }
     }
-
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override {
-        // Without a wrapping line the layout has no height-for-width of its own.
-        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                             : sizeHint().height();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!_action || (!underMouse() && !isDown()))
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(hud::withAlpha(hud::accent, isDown() ? 0.18 : 0.08));
-        painter.drawRoundedRect(rect(), 12, 12);
-    }
-
-private:
-    bool _action;
-    QLabel* _title;
 };
 
 // An on/off switch: a pill with a knob, in the accent when on. A QCheckBox underneath, so it

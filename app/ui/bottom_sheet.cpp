@@ -1,6 +1,7 @@
 #include "bottom_sheet.h"
 
 #include "ui/hud_colors.h"
+#include "ui/row_button.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -14,13 +15,12 @@ namespace keywell::ui {
 namespace {
 
 // An entry of two lines: the title and, smaller and muted, a subtitle that wraps.
-class TwoLineEntry final : public QAbstractButton {
+class TwoLineEntry final : public RowButton {
 public:
     TwoLineEntry(Icon icon, const QColor& iconColor, const QString& title, const QString& subtitle,
                  QWidget* parent)
-        : QAbstractButton(parent) {
+        : RowButton(0.10, parent) {
         setText(title);
-        setAttribute(Qt::WA_Hover);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 12);
         layout->setSpacing(16);
@@ -44,26 +44,6 @@ public:
             lines->addWidget(second);
         }
         layout->addLayout(lines, 1);
-    }
-
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override {
-        // Without a wrapping line the layout has no height-for-width of its own.
-        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                             : sizeHint().height();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!underMouse() && !isDown())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(hud::withAlpha(hud::accent, isDown() ? 0.18 : 0.10));
-        painter.drawRoundedRect(rect(), 12, 12);
     }
 };
 

@@ -1,0 +1,43 @@
+#include "ui/row_button.h"
+
+#include "ui/hud_colors.h"
+
+#include <QLayout>
+#include <QPainter>
+
+namespace keywell::ui {
+
+RowButton::RowButton(double highlightAlpha, QWidget* parent)
+    : QAbstractButton(parent), _highlightAlpha(highlightAlpha) {
+    setAttribute(Qt::WA_Hover, highlightAlpha > 0);
+}
+
+QSize RowButton::sizeHint() const {
+    return layout()->sizeHint();
+}
+
+QSize RowButton::minimumSizeHint() const {
+    return layout()->minimumSize();
+}
+
+bool RowButton::hasHeightForWidth() const {
+    return layout()->hasHeightForWidth();
+}
+
+int RowButton::heightForWidth(int width) const {
+    // Without a wrapping line the layout has no height-for-width of its own.
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                         : sizeHint().height();
+}
+
+void RowButton::paintEvent(QPaintEvent*) {
+    if (_highlightAlpha <= 0 || (!underMouse() && !isDown()))
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(hud::withAlpha(hud::accent, isDown() ? 0.18 : _highlightAlpha));
+    painter.drawRoundedRect(rect(), 12, 12);
+}
+
+} // namespace keywell::ui
