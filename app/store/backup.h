@@ -22,6 +22,9 @@ public:
     static constexpr qint64 maxMemoryKiB = 262144; // 256 MiB
     static constexpr qint64 minPasses = 1;
     static constexpr qint64 maxPasses = 10;
+    // Files larger than this are not backups and are refused unread: a backup of 200000
+    // accounts takes about 55 MB.
+    static constexpr qint64 maxFileBytes = 128 * 1024 * 1024;
 
     // The file's text. Throws BackupError for a password under 8 characters.
     static QCoro::Task<QString> exportBackup(QList<OtpAccount> accounts, QString password);
