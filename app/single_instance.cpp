@@ -1,7 +1,10 @@
 #include "single_instance.h"
 
+#include "platform/durable_file.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 
@@ -28,8 +31,11 @@ QString SingleInstance::serverName(const QString& dataFolder) {
 }
 
 bool SingleInstance::acquire() {
-    QDir().mkpath(_folder);
-    _lock = std::make_unique<QLockFile>(QDir(_folder).filePath(QStringLiteral(".keywell.lock")));
+    // The first thing made in the data folder, so it is private before anything is put in it
+    // (and one left wider by an earlier version is narrowed with its files).
+    makePrivateFolder(_folder);
+    const QString lockPath = QDir(_folder).filePath(QStringLiteral(".keywell.lock"));
+    _lock = std::make_unique<QLockFile>(lockPath);
     // Never stale by age; a lock left by a copy that crashed is taken over because its process
     // is gone.
     _lock->setStaleLockTime(0);
@@ -42,6 +48,7 @@ bool SingleInstance::acquire() {
         // copy to protect against that this copy could detect.
         return true;
     }
+    QFile::setPermissions(lockPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString name = serverName(_folder);
     // A socket left behind by a copy that crashed would block listening.
     QLocalServer::removeServer(name);

@@ -1,6 +1,7 @@
 #include "platform/durable_file.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -14,6 +15,18 @@
 namespace keywell {
 
 namespace {
+
+constexpr QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions ownerFolder = ownerFile | QFileDevice::ExeOwner;
+
+// Takes from path every permission beyond allowed; links are not followed.
+void narrowPermissions(const QFileInfo& entry, QFileDevice::Permissions allowed) {
+    if (entry.isSymLink())
+        return;
+    const QFileDevice::Permissions current = entry.permissions();
+    if ((current & ~allowed) != 0)
+        QFile::setPermissions(entry.filePath(), current & allowed);
+}
 
 // A rename is only durable once the folder entry itself reaches the disk.
 void flushFolderOf(const QString& path) {
@@ -33,8 +46,10 @@ void flushFolderOf(const QString& path) {
 
 bool replaceFileDurably(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
-    // QSaveFile::commit flushes and fsyncs the temporary file before the rename.
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    // QSaveFile::commit flushes and fsyncs the temporary file before the rename. The temporary
+    // file is made owner-only before anything is written to it.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerFile) ||
+        file.write(content) != content.size() || !file.commit())
         return false;
     flushFolderOf(path);
     return true;
@@ -47,7 +62,7 @@ bool createOwnerOnlyFile(const QString& path, const QByteArray& content) {
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     if (!file.open())
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(ownerFile);
     if (file.write(content) != content.size() || !file.flush())
         return false;
 #ifdef Q_OS_UNIX
@@ -71,12 +86,28 @@ bool createOwnerOnlyFile(const QString& path, const QByteArray& content) {
 }
 
 bool makePrivateFolder(const QString& path) {
-    if (QFileInfo(path).isDir())
-        return true;
-    if (!QDir().mkpath(path))
+    const QFileInfo folder(path);
+    if (!folder.exists()) {
+        // The parents are ordinary folders; this one is owner-only from the moment it exists.
+        if (!QDir().mkpath(folder.absolutePath()))
+            return false;
+        if (!QDir().mkdir(folder.absoluteFilePath(), ownerFolder) && !QFileInfo(path).isDir())
+            return false;
+    } else if (!folder.isDir()) {
         return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+    }
+    // A folder made by an earlier version, or widened since, is narrowed with all it holds.
+    if (!QFile::setPermissions(path, ownerFolder))
+        return false;
+    QDirIterator entries(path,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        narrowPermissions(entry, entry.isDir() ? ownerFolder : ownerFile);
+    }
+    return true;
 }
 
 } // namespace keywell
