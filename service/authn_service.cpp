@@ -4,6 +4,7 @@
 #include "crypto/ed25519.h"
 #include "crypto/random.h"
 #include "engine/clock.h"
+#include "service/request_json.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -20,13 +21,6 @@ constexpr qint64 kKeepEndedMillis = 60 * 60'000;
 
 ApiReply error(int status, const char* message) {
     return {status, Json{{"error", message}}};
-}
-
-std::optional<Json> parseObject(const QByteArray& body) {
-    auto json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (!json.is_object())
-        return std::nullopt;
-    return json;
 }
 
 std::optional<QString> stringField(const Json& object, const char* key) {
@@ -101,7 +95,7 @@ void AuthnService::_prune() {
 
 bool AuthnService::_verify(const QByteArray& body, const char* action, const QStringList& extraKeys,
                            DeviceRequest& request, ApiReply& reply) const {
-    const std::optional<Json> object = parseObject(body);
+    const std::optional<Json> object = parseRequestObject(body);
     if (!object) {
         reply = error(400, "The request body must be a JSON object.");
         return false;
@@ -145,7 +139,7 @@ bool AuthnService::_verify(const QByteArray& body, const char* action, const QSt
 
 ApiReply AuthnService::pair(const QByteArray& body) {
     _prune();
-    const std::optional<Json> object = parseObject(body);
+    const std::optional<Json> object = parseRequestObject(body);
     if (!object)
         return {400, Json{{"ok", false}, {"error", "The request body must be a JSON object."}}};
     const auto token = stringField(*object, "token");

@@ -1,5 +1,6 @@
 #include "service/authn_state.h"
 
+#include "json/bounded_json.h"
 #include <QFile>
 #include <QSaveFile>
 
@@ -101,9 +102,14 @@ std::optional<AuthnState> readStateFile(const QString& path, QString* error) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    const auto document = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    std::optional<AuthnState> state = AuthnState::fromJson(document);
+    // The service's own file, bounded anyway so that a damaged one is refused, not obeyed.
+    static constexpr qint64 maxBytes = 256 * 1024 * 1024;
+    const QByteArray bytes = file.read(maxBytes + 1);
+    const auto document = parseBoundedOrderedJson(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        {.maxDepth = 16, .maxBytes = maxBytes, .maxValues = 16'000'000});
+    std::optional<AuthnState> state =
+        document ? AuthnState::fromJson(*document) : std::optional<AuthnState>();
     if (!state)
         *error = QStringLiteral("%1 is not a maker-service state file").arg(path);
     return state;

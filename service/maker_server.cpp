@@ -2,11 +2,10 @@
 
 #include "service/http_date_format.h"
 #include "service/qr_svg.h"
+#include "service/request_json.h"
 #include "service/static_files.h"
 
 #include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QMimeDatabase>
 #include <QUrl>
 #include <QUrlQuery>
@@ -16,25 +15,15 @@ namespace keywell::service {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Method = QHttpServerRequest::Method;
-using Status = QHttpServerResponder::StatusCode;
 
-QHttpServerResponse bytes(const QByteArray& mimeType, const QByteArray& data,
-                          Status status = Status::Ok) {
-    return QHttpServerResponse(mimeType, data, status);
+const QByteArray kJsonType = QByteArrayLiteral("application/json");
+
+HttpResponse json(const ApiReply& reply) {
+    return {reply.status, kJsonType, QByteArray::fromStdString(reply.body.dump()), {}};
 }
 
-// The demo's own API creates tokens and sign-ins for any name: only this machine may use it.
-bool fromThisMachine(const QHttpServerRequest& request) {
-    return request.remoteAddress().isLoopback();
-}
-
-std::optional<Json> jsonBody(const QHttpServerRequest& request) {
-    const QByteArray body = request.body();
-    auto json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (!json.is_object())
-        return std::nullopt;
-    return json;
+HttpResponse jsonError(int status, const char* message) {
+    return json({status, Json{{"error", message}}});
 }
 
 QString textField(const Json& object, const char* key) {
@@ -48,16 +37,60 @@ QByteArray resource(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+struct Page {
+    const char* path;
+    const char* resource;
+    const char* type;
+};
+
+// The demo web sign-in's pages, and where a pairing link leads when it is opened in a browser
+// instead of scanned.
+constexpr Page kPages[] = {
+    {"/", "index.html", "text/html; charset=utf-8"},
+    {"/demo/", "index.html", "text/html; charset=utf-8"},
+    {"/demo/pair.html", "pair.html", "text/html; charset=utf-8"},
+    {"/demo/signin.html", "signin.html", "text/html; charset=utf-8"},
+    {"/demo/demo.js", "demo.js", "text/javascript; charset=utf-8"},
+    {"/demo/demo.css", "demo.css", "text/css; charset=utf-8"},
+    {"/authn/pair", "scan.html", "text/html; charset=utf-8"},
+};
+
+// The media type of a "Content-Type" value, parameters dropped, in lower case.
+QByteArray mediaType(const QByteArray& contentType) {
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
+}
+
+// The host part of a "Host" value ("name:port", "[v6]:port") and its port (0 when absent); an
+// empty host when the value is malformed.
+std::pair<QString, int> splitHost(const QByteArray& value) {
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setAuthority(QString::fromLatin1(value), QUrl::StrictMode);
+    if (!url.isValid() || !url.userInfo().isEmpty())
+        return {};
+    return {url.host().toLower(), url.port(0)};
+}
+
 } // namespace
 
 MakerServer::MakerServer(AuthnService& authn, ServerOptions options, QObject* parent)
-    : QObject(parent), _authn(authn), _options(std::move(options)) {
-    _addRoutes();
-}
+    : QObject(parent), _authn(authn), _options(std::move(options)),
+      _http([this](const HttpRequest& request) { return _route(request); },
+            [this](HttpResponse& response) {
+                response.headers.append(
+                    qMakePair(QByteArrayLiteral("Date"), formatHttpDate(_authn.nowMillis())));
+                response.headers.append(
+                    qMakePair(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")));
+            },
+            _options.limits) {}
 
 quint16 MakerServer::listen(const QHostAddress& address, quint16 port) {
-    const quint16 bound = _http.listen(address, port);
-    if (bound != 0 && _options.publicUrl.isEmpty()) {
+    if (!_http.listen(address, port))
+        return 0;
+    const quint16 bound = _http.serverPort();
+    _address = address;
+    if (_options.publicUrl.isEmpty()) {
         QString host = address.toString();
         if (address.protocol() == QAbstractSocket::IPv6Protocol)
             host = QLatin1Char('[') + host + QLatin1Char(']');
@@ -66,61 +99,73 @@ quint16 MakerServer::listen(const QHostAddress& address, quint16 port) {
     return bound;
 }
 
-QHttpServerResponse MakerServer::_json(const ApiReply& reply) const {
-    return bytes(QByteArrayLiteral("application/json"),
-                 QByteArray::fromStdString(reply.body.dump()), static_cast<Status>(reply.status));
-}
+HttpResponse MakerServer::_route(const HttpRequest& request) {
+    const QString path = request.url.path(QUrl::FullyDecoded);
+    const bool get = request.method == "GET";
+    const bool post = request.method == "POST";
 
-void MakerServer::_addRoutes() {
     // Device actions.
-    _http.route("/api/v1/authn/pair", Method::Post, [this](const QHttpServerRequest& request) {
-        return _json(_authn.pair(request.body()));
-    });
-    _http.route("/api/v1/authn/pending", Method::Post, [this](const QHttpServerRequest& request) {
-        return _json(_authn.pending(request.body()));
-    });
-    _http.route("/api/v1/authn/respond", Method::Post, [this](const QHttpServerRequest& request) {
-        return _json(_authn.respond(request.body()));
-    });
-    _http.route("/api/v1/authn/unpair", Method::Post, [this](const QHttpServerRequest& request) {
-        return _json(_authn.unpair(request.body()));
-    });
+    if (post && path == QLatin1String("/api/v1/authn/pair"))
+        return json(_authn.pair(request.body));
+    if (post && path == QLatin1String("/api/v1/authn/pending"))
+        return json(_authn.pending(request.body));
+    if (post && path == QLatin1String("/api/v1/authn/respond"))
+        return json(_authn.respond(request.body));
+    if (post && path == QLatin1String("/api/v1/authn/unpair"))
+        return json(_authn.unpair(request.body));
 
     // The data folder.
-    _http.route(
-        "/static/<arg>", Method::Get | Method::Head,
-        [this](const QUrl&, const QHttpServerRequest& request) {
-            const QString relative =
-                request.url().path(QUrl::FullyDecoded).mid(QStringLiteral("/static/").size());
-            const auto path = resolveStaticFile(_options.dataDir, relative);
-            if (!path)
-                return _json({404, Json{{"error", "No such file."}}});
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly))
-                return _json({404, Json{{"error", "No such file."}}});
-            const QByteArray type = QMimeDatabase().mimeTypeForFile(*path).name().toUtf8();
-            return bytes(type, file.readAll());
-        });
+    if ((get || request.method == "HEAD") && path.startsWith(QLatin1String("/static/")))
+        return _staticFile(request);
 
     // The demo web sign-in: pages, then their API.
-    const auto page = [](const char* name, const char* type) {
-        return [name, type] {
-            return bytes(type, resource(QLatin1String(name)));
-        };
-    };
-    _http.route("/", Method::Get, page("index.html", "text/html; charset=utf-8"));
-    _http.route("/demo/", Method::Get, page("index.html", "text/html; charset=utf-8"));
-    _http.route("/demo/pair.html", Method::Get, page("pair.html", "text/html; charset=utf-8"));
-    _http.route("/demo/signin.html", Method::Get, page("signin.html", "text/html; charset=utf-8"));
-    _http.route("/demo/demo.js", Method::Get, page("demo.js", "text/javascript; charset=utf-8"));
-    _http.route("/demo/demo.css", Method::Get, page("demo.css", "text/css; charset=utf-8"));
-    // Where a pairing link leads when it is opened in a browser instead of scanned.
-    _http.route("/authn/pair", Method::Get, page("scan.html", "text/html; charset=utf-8"));
+    if (get) {
+        for (const Page& page : kPages) {
+            if (path == QLatin1String(page.path))
+                return {200, page.type, resource(QLatin1String(page.resource)), {}};
+        }
+    }
+    if (path.startsWith(QLatin1String("/demo/api/")))
+        return _demoApi(request, path.mid(QStringLiteral("/demo/api/").size()));
 
-    _http.route("/demo/api/pairing", Method::Post, [this](const QHttpServerRequest& request) {
-        if (!fromThisMachine(request))
-            return _json({403, Json{{"error", "The demo API answers this machine only."}}});
-        const auto body = jsonBody(request);
+    return jsonError(404, "Not found.");
+}
+
+HttpResponse MakerServer::_staticFile(const HttpRequest& request) const {
+    const QString relative =
+        request.url.path(QUrl::FullyDecoded).mid(QStringLiteral("/static/").size());
+    const auto path = resolveStaticFile(_options.dataDir, relative);
+    if (!path)
+        return jsonError(404, "No such file.");
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return jsonError(404, "No such file.");
+    return {200, QMimeDatabase().mimeTypeForFile(*path).name().toUtf8(), file.readAll(), {}};
+}
+
+bool MakerServer::_addressedToUs(const HttpRequest& request) const {
+    const auto [host, port] = splitHost(request.header("Host"));
+    if (host.isEmpty() || (port != 0 && port != request.localPort))
+        return false;
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress named(host);
+    if (!named.isNull())
+        return named.isEqual(request.localAddress) || named.isEqual(_address);
+    return host == QUrl(_options.publicUrl).host().toLower();
+}
+
+HttpResponse MakerServer::_demoApi(const HttpRequest& request, const QString& action) {
+    if (!request.remoteAddress.isLoopback())
+        return jsonError(403, "The demo API answers this machine only.");
+    if (!_addressedToUs(request))
+        return jsonError(403, "The demo API answers requests addressed to this service only.");
+    const bool post = request.method == "POST";
+    if (post && mediaType(request.header("Content-Type")) != kJsonType)
+        return jsonError(415, "The demo API takes application/json only.");
+
+    if (post && action == QLatin1String("pairing")) {
+        const auto body = parseRequestObject(request.body);
         const QString username = body ? textField(*body, "username") : QString();
         ApiReply reply = _authn.createPairingToken(username);
         if (reply.status == 200) {
@@ -134,37 +179,20 @@ void MakerServer::_addRoutes() {
             reply.body["link"] = text.toStdString();
             reply.body["qr_svg"] = qrSvg(text).value_or(QByteArray()).toStdString();
         }
-        return _json(reply);
-    });
-    _http.route("/demo/api/signin", Method::Post, [this](const QHttpServerRequest& request) {
-        if (!fromThisMachine(request))
-            return _json({403, Json{{"error", "The demo API answers this machine only."}}});
-        const auto body = jsonBody(request);
+        return json(reply);
+    }
+    if (post && action == QLatin1String("signin")) {
+        const auto body = parseRequestObject(request.body);
         if (!body)
-            return _json({400, Json{{"error", "The request body must be a JSON object."}}});
-        return _json(_authn.startSignIn(textField(*body, "username"), textField(*body, "agent"),
-                                        request.remoteAddress().toString()));
-    });
-    _http.route(
-        "/demo/api/signin/<arg>", Method::Get,
-        [this](const QString& challenge, const QHttpServerRequest& request) {
-            if (!fromThisMachine(request))
-                return _json({403, Json{{"error", "The demo API answers this machine only."}}});
-            return _json(_authn.signInStatus(challenge));
-        });
-
-    _http.afterRequest([this](QHttpServerResponse&& response) {
-        response.setHeader(QByteArrayLiteral("Date"), formatHttpDate(_authn.nowMillis()));
-        response.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
-        return std::move(response);
-    });
-    _http.setMissingHandler([this](const QHttpServerRequest&, QHttpServerResponder&& responder) {
-        responder.write(QByteArrayLiteral("{\"error\":\"Not found.\"}"),
-                        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                         {QByteArrayLiteral("Date"), formatHttpDate(_authn.nowMillis())},
-                         {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")}},
-                        Status::NotFound);
-    });
+            return jsonError(400, "The request body must be a JSON object.");
+        return json(_authn.startSignIn(textField(*body, "username"), textField(*body, "agent"),
+                                       request.remoteAddress.toString()));
+    }
+    const QString statusPrefix = QStringLiteral("signin/");
+    if (request.method == "GET" && action.startsWith(statusPrefix) &&
+        action.size() > statusPrefix.size() && !action.mid(statusPrefix.size()).contains('/'))
+        return json(_authn.signInStatus(action.mid(statusPrefix.size())));
+    return jsonError(404, "Not found.");
 }
 
 } // namespace keywell::service

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "service/authn_service.h"
+#include "service/http_listener.h"
 
 #include <QHostAddress>
-#include <QHttpServer>
 #include <QObject>
 #include <QString>
 
@@ -12,11 +12,15 @@ namespace keywell::service {
 struct ServerOptions {
     QString dataDir;   // served under "/static/"; empty: nothing is
     QString publicUrl; // origin put into pairing links; empty: http://<listen address>:<port>
+    HttpLimits limits = {};
 };
 
 // The HTTP face of the reference service: the "/api/v1/authn/" actions, the static files of the
-// data folder, and the demo web sign-in (pages under "/demo/", their loopback-only API under
-// "/demo/api/"). Every reply carries a "Date" header from the service's clock.
+// data folder, and the demo web sign-in (pages under "/demo/", their API under "/demo/api/").
+// Every reply carries a "Date" header from the service's clock. The demo API creates tokens
+// and sign-ins for any name, so it answers only requests from this machine that are addressed
+// to this service by name (against DNS rebinding) and whose POSTs are JSON (which a form on
+// another site cannot send without a preflight, and preflights are not answered).
 class MakerServer final : public QObject {
     Q_OBJECT
 
@@ -28,12 +32,15 @@ public:
     QString publicUrl() const { return _options.publicUrl; }
 
 private:
-    void _addRoutes();
-    QHttpServerResponse _json(const ApiReply& reply) const;
+    HttpResponse _route(const HttpRequest& request);
+    HttpResponse _staticFile(const HttpRequest& request) const;
+    HttpResponse _demoApi(const HttpRequest& request, const QString& path);
+    bool _addressedToUs(const HttpRequest& request) const;
 
     AuthnService& _authn;
     ServerOptions _options;
-    QHttpServer _http;
+    QHostAddress _address;
+    HttpListener _http;
 };
 
 } // namespace keywell::service
