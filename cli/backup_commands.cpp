@@ -4,6 +4,7 @@
 #include "output.h"
 #include "store/backup.h"
 
+#include "json/bounded_json.h"
 #include <QCoroTask>
 #include <QFile>
 #include <QSaveFile>
@@ -42,22 +43,33 @@ std::optional<QString> readLine() {
     return QString::fromStdString(line);
 }
 
-std::optional<QByteArray> readFile(const QString& command, const QString& path) {
+// The whole file, or none (with the error printed) when it cannot be read or is larger than
+// Backup::maxFileBytes; nothing past that bound is read, so a device or a pipe that never ends
+// is no trouble either.
+std::optional<QByteArray> readFile(const QString& command, const QString& path,
+                                   const QString& tooLarge) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         printError(QStringLiteral("keywell-cli %1: cannot read '%2': %3")
                        .arg(command, path, file.errorString()));
         return std::nullopt;
     }
-    return file.readAll();
+    QByteArray bytes;
+    if (file.size() <= Backup::maxFileBytes)
+        bytes = file.read(Backup::maxFileBytes + 1);
+    if (file.size() > Backup::maxFileBytes || bytes.size() > Backup::maxFileBytes) {
+        printError(tooLarge);
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // Both return an exit code and never throw, so waitFor always comes back.
-QCoro::Task<int> openBackup(QString text, QString password) {
+QCoro::Task<int> openBackup(QByteArray bytes, QString password) {
     QList<OtpAccount> accounts;
     QString failure;
     try {
-        accounts = co_await Backup::restore(text, password);
+        accounts = co_await Backup::restoreFile(std::move(bytes), password);
     } catch (const BackupError& error) {
         failure = error.message();
     } catch (const std::exception&) {
@@ -113,7 +125,8 @@ int runOpen(const QStringList& arguments) {
     }
     if (paths.size() != 1)
         return usageError(kOpen, QStringLiteral("give exactly one backup file"));
-    const auto bytes = readFile(kOpen, paths.first());
+    // A file too large to be a backup is refused before the password is asked for.
+    auto bytes = readFile(kOpen, paths.first(), BackupError::notABackup);
     if (!bytes)
         return kExitFailure;
     const auto password = readPassword(QStringLiteral("Backup password: "));
@@ -121,7 +134,7 @@ int runOpen(const QStringList& arguments) {
         printError(QStringLiteral("keywell-cli %1: no password given").arg(kOpen));
         return kExitFailure;
     }
-    return QCoro::waitFor(openBackup(QString::fromUtf8(*bytes), *password));
+    return QCoro::waitFor(openBackup(std::move(*bytes), *password));
 }
 
 int runCreate(const QStringList& arguments) {
@@ -150,7 +163,10 @@ int runCreate(const QStringList& arguments) {
     if (output.isEmpty())
         return usageError(kCreate, QStringLiteral("no output file given (-o FILE)"));
 
-    const auto bytes = readFile(kCreate, paths.first());
+    const auto bytes =
+        readFile(kCreate, paths.first(),
+                 QStringLiteral("keywell-cli %1: '%2' is too large for an accounts file")
+                     .arg(kCreate, paths.first()));
     if (!bytes)
         return kExitFailure;
     QList<OtpAccount> accounts;
@@ -167,11 +183,13 @@ int runCreate(const QStringList& arguments) {
                            .arg(paths.first()));
             return kExitFailure;
         };
-        const auto object = nlohmann::ordered_json::parse(line.toStdString(), nullptr, false);
-        if (!object.is_object())
+        const auto object = parseBoundedOrderedJson(
+            std::string_view(line.constData(), static_cast<std::size_t>(line.size())),
+            {.maxDepth = 128, .maxBytes = 1024 * 1024, .maxValues = 100'000});
+        if (!object || !object->is_object())
             return fail();
         try {
-            accounts.append(OtpAccount::fromJson(object));
+            accounts.append(OtpAccount::fromJson(*object));
         } catch (const std::exception&) {
             return fail();
         }

@@ -15,7 +15,9 @@ for target in build-fuzz/fuzz/fuzz_*; do
     seeds=fuzz/seeds/$name
     [ -d "$seeds" ] || seeds=""
     echo "-- $name for ${seconds}s"
-    if ! "$target" -max_total_time="$seconds" -print_final_stats=0 \
+    # Inputs up to 256 KiB: deep enough (about 100000 levels) and wide enough to pass every
+    # depth and member limit, where the default 4 KiB stops near 2000 levels.
+    if ! "$target" -max_total_time="$seconds" -max_len=262144 -print_final_stats=0 \
         -artifact_prefix=build-fuzz/ "$corpus" $seeds >"build-fuzz/$name.log" 2>&1; then
         echo "FAILED: $name (see build-fuzz/$name.log)"
         tail -n 40 "build-fuzz/$name.log"

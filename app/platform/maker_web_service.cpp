@@ -2,6 +2,7 @@
 
 #include "engine/clock.h"
 
+#include "json/bounded_json.h"
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,16 +24,31 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-// Sends one request on its own client and waits for the whole reply within the time-out.
+// A reply to a POST: one JSON object of a few members. Far above any real reply, and small
+// enough that a hostile server cannot make the app hold much or parse long.
+constexpr JsonLimits replyLimits{.maxDepth = 128, .maxBytes = 1024 * 1024, .maxValues = 100'000};
+
+// Sends one request on its own client and waits for the whole reply within the time-out. A
+// body longer than maxBodyBytes (when given) is cut off and counts as no reply.
 QCoro::Task<std::optional<WebResponse>> exchange(QNetworkRequest request, QByteArray method,
-                                                 QByteArray body,
-                                                 std::chrono::milliseconds timeout) {
+                                                 QByteArray body, std::chrono::milliseconds timeout,
+                                                 qint64 maxBodyBytes = -1) {
     std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     // The reply is the client's child and goes with it.
     QNetworkReply* reply = method == "POST" ? client->post(request, body) : client->get(request);
+    auto tooLong = std::make_shared<bool>(false);
+    if (maxBodyBytes >= 0) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, maxBodyBytes, tooLong](qint64 received, qint64 total) {
+                             if (received > maxBodyBytes || total > maxBodyBytes) {
+                                 *tooLong = true;
+                                 reply->abort();
+                             }
+                         });
+    }
     const bool finished = co_await qCoro(reply).waitForFinished(timeout);
-    if (!finished) {
+    if (!finished || *tooLong) {
         reply->abort();
         co_return std::nullopt;
     }
@@ -80,15 +96,16 @@ QCoro::Task<WebPostResult> MakerWebService::post(QString url, nlohmann::ordered_
                          QNetworkRequest::ManualRedirectPolicy);
     const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     WebPostResult result;
-    result.response = co_await exchange(request, QByteArrayLiteral("POST"),
-                                        QByteArray::fromStdString(text), timeout);
+    result.response =
+        co_await exchange(request, QByteArrayLiteral("POST"), QByteArray::fromStdString(text),
+                          timeout, static_cast<qint64>(replyLimits.maxBytes));
     if (!result.response)
         co_return result;
-    auto decoded = nlohmann::ordered_json::parse(result.response->body.constBegin(),
-                                                 result.response->body.constEnd(), nullptr,
-                                                 /*allow_exceptions=*/false);
-    if (decoded.is_object()) {
-        decoded["_status"] = result.response->status;
+    const QByteArray& reply = result.response->body;
+    auto decoded = parseBoundedOrderedJson(
+        std::string_view(reply.constData(), static_cast<std::size_t>(reply.size())), replyLimits);
+    if (decoded && decoded->is_object()) {
+        (*decoded)["_status"] = result.response->status;
         result.reply = std::move(decoded);
     }
     co_return result;

@@ -6,6 +6,7 @@
 #include "engine/clock.h"
 #include "platform/secure_box.h"
 
+#include "json/bounded_json.h"
 #include <QStringList>
 #include <cmath>
 #include <exception>
@@ -85,9 +86,12 @@ void AppLock::_readSettings(const std::optional<QString>& stored) {
     // A value that is not a JSON object (never written by this app) counts as no settings.
     nlohmann::json settings = nlohmann::json::object();
     if (stored) {
-        auto parsed = nlohmann::json::parse(stored->toStdString(), nullptr, false);
-        if (parsed.is_object())
-            settings = std::move(parsed);
+        const QByteArray utf8 = stored->toUtf8();
+        auto parsed = parseBoundedJson(
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+            {.maxDepth = 16, .maxBytes = 64 * 1024, .maxValues = 1000});
+        if (parsed && parsed->is_object())
+            settings = std::move(*parsed);
     }
     const auto flag = [&](const char* name) {
         const auto found = settings.find(name);

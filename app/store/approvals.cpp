@@ -9,6 +9,7 @@
 #include "platform/secure_box.h"
 #include "store/pair_link.h"
 
+#include "json/bounded_json.h"
 #include <cmath>
 #include <stdexcept>
 
@@ -69,9 +70,13 @@ QCoro::Task<void> Approvals::load() {
         co_return;
     _pairings.clear();
     if (stored) {
-        const auto list = Json::parse(stored->toStdString(), nullptr, false);
-        if (list.is_array()) {
-            for (const auto& element : list) {
+        // A handful of pairings; the limits only keep a damaged value from costing much.
+        const QByteArray utf8 = stored->toUtf8();
+        const auto list = parseBoundedOrderedJson(
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+            {.maxDepth = 16, .maxBytes = 4 * 1024 * 1024, .maxValues = 100'000});
+        if (list && list->is_array()) {
+            for (const auto& element : *list) {
                 if (element.is_object())
                     _pairings.append(Pairing::fromJson(element));
             }

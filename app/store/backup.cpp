@@ -6,6 +6,7 @@
 #include "crypto/random.h"
 #include "engine/clock.h"
 
+#include "json/bounded_json.h"
 #include <QDateTime>
 #include <cmath>
 #include <limits>
@@ -22,6 +23,18 @@ constexpr int saltLength = 16;
 constexpr int nonceLength = 12;
 constexpr int tagLength = 16;
 constexpr int keyLength = 32;
+
+// The envelope: a dozen members two levels deep.
+constexpr JsonLimits envelopeLimits{
+    .maxDepth = 16, .maxBytes = Backup::maxFileBytes, .maxValues = 1000};
+// The sealed accounts: one object of nine members per account, so a file at the size bound holds
+// far fewer values than this.
+constexpr JsonLimits accountsLimits{
+    .maxDepth = 128, .maxBytes = Backup::maxFileBytes, .maxValues = 16'000'000};
+
+std::string_view viewOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
 
 QByteArray randomValue(int length) {
     QByteArray bytes;
@@ -55,7 +68,7 @@ qint64 wholeNumber(const Json& value, const char* name) {
 
 QByteArray base64Member(const Json& object, const char* name) {
     const auto decoded =
-        crypto::base64Decode(QString::fromStdString(object.at(name).get<std::string>()));
+        crypto::base64Decode(QString::fromStdString(object.at(name).get_ref<const std::string&>()));
     if (!decoded)
         throw std::runtime_error(std::string("\"") + name + "\" is not Base64");
     return *decoded;
@@ -107,15 +120,22 @@ QCoro::Task<QString> Backup::exportBackup(QList<OtpAccount> accounts, QString pa
 }
 
 QCoro::Task<QList<OtpAccount>> Backup::restore(QString text, QString password) {
-    const Json file = Json::parse(text.toStdString(), nullptr, false);
-    if (file.is_discarded() || !file.is_object())
+    return restoreFile(text.toUtf8(), std::move(password));
+}
+
+QCoro::Task<QList<OtpAccount>> Backup::restoreFile(QByteArray bytes, QString password) {
+    if (bytes.size() > maxFileBytes)
         throw BackupError(BackupError::notABackup);
-    const auto formatMember = file.find("format");
-    if (formatMember == file.end() || !formatMember->is_string() ||
-        formatMember->get<std::string>() != format.toStdString())
+    std::optional<Json> file = parseBoundedOrderedJson(viewOf(bytes), envelopeLimits);
+    bytes = QByteArray();
+    if (!file || !file->is_object())
+        throw BackupError(BackupError::notABackup);
+    const auto formatMember = file->find("format");
+    if (formatMember == file->end() || !formatMember->is_string() ||
+        formatMember->get_ref<const std::string&>() != format.toStdString())
         throw BackupError(BackupError::notABackup);
 
-    const Json& kdf = file.at("kdf");
+    const Json& kdf = file->at("kdf");
     if (!kdf.is_object())
         throw std::runtime_error("\"kdf\" is not an object");
     const QByteArray salt = base64Member(kdf, "salt");
@@ -126,26 +146,36 @@ QCoro::Task<QList<OtpAccount>> Backup::restore(QString text, QString password) {
         throw BackupError(BackupError::notABackup);
 
     // Everything else is read before the costly derivation, so a broken file fails at once.
-    const QByteArray data = base64Member(file, "data");
-    const QByteArray nonce = base64Member(file, "nonce");
-    const QByteArray tag = base64Member(file, "mac");
+    QByteArray data = base64Member(*file, "data");
+    const QByteArray nonce = base64Member(*file, "nonce");
+    const QByteArray tag = base64Member(*file, "mac");
     if (nonce.size() != nonceLength || tag.size() != tagLength)
         throw std::runtime_error("\"nonce\" or \"mac\" has the wrong length");
+    // The envelope's text is not needed any more; a large backup holds most of its size there.
+    file.reset();
 
     const QByteArray key = co_await deriveKey(password, salt, static_cast<quint32>(memory),
                                               static_cast<quint32>(passCount));
-    const auto plaintext = crypto::aesGcmOpen(key, nonce, data, tag);
+    std::optional<QByteArray> plaintext = crypto::aesGcmOpen(key, nonce, data, tag);
+    data = QByteArray();
     if (!plaintext)
         throw BackupError(BackupError::wrongPassword);
 
-    const Json plain = Json::parse(plaintext->toStdString());
-    const Json& list = plain.at("accounts");
+    std::optional<Json> plain = parseBoundedOrderedJson(viewOf(*plaintext), accountsLimits);
+    plaintext.reset();
+    if (!plain || !plain->is_object())
+        throw std::runtime_error("the sealed accounts are not a JSON object");
+    Json& list = plain->at("accounts");
     if (!list.is_array())
         throw std::runtime_error("\"accounts\" is not an array");
     QList<OtpAccount> accounts;
-    for (const Json& element : list) {
+    accounts.reserve(static_cast<qsizetype>(list.size()));
+    for (Json& element : list) {
         if (element.is_object())
             accounts.append(OtpAccount::fromJson(element));
+        // Each read element is let go at once, so the accounts and their JSON form are never
+        // held whole side by side.
+        element = nullptr;
     }
     co_return accounts;
 }

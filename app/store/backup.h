@@ -31,6 +31,9 @@ public:
     // The accounts in file order. Throws BackupError for a file that is not a backup or whose
     // tag does not verify, and another std::exception for otherwise malformed content.
     static QCoro::Task<QList<OtpAccount>> restore(QString text, QString password);
+    // The same from the file's bytes as read: a file above maxFileBytes, or not UTF-8 JSON, is
+    // not a backup. Reads without a UTF-16 copy, in a few times the file's size.
+    static QCoro::Task<QList<OtpAccount>> restoreFile(QByteArray bytes, QString password);
     // The 32-byte key: Argon2id with one lane, off the calling thread.
     static QCoro::Task<QByteArray> deriveKey(QString password, QByteArray salt, quint32 memoryKiB,
                                              quint32 passes);

@@ -3,15 +3,16 @@
 #include "engine/clock.h"
 #include "platform/secure_box.h"
 
+#include "json/bounded_json.h"
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
-#include <iterator>
-#include <string>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace keywell {
 
@@ -105,14 +106,23 @@ QString Vault::encode(const QList<OtpAccount>& accounts) {
 }
 
 QList<OtpAccount> Vault::decode(const QString& text) {
-    const auto document = nlohmann::ordered_json::parse(text.toStdString());
-    if (!document.is_array())
+    // Nine members per account: room for far more accounts than anyone keeps, and a bound on
+    // what a damaged or planted value can cost.
+    static constexpr JsonLimits limits{
+        .maxDepth = 128, .maxBytes = 256 * 1024 * 1024, .maxValues = 16'000'000};
+    const QByteArray utf8 = text.toUtf8();
+    std::optional<nlohmann::ordered_json> document = parseBoundedOrderedJson(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), limits);
+    if (!document)
+        throw std::runtime_error("the stored accounts are not JSON within the limits");
+    if (!document->is_array())
         throw std::runtime_error("the stored accounts are not a JSON array");
     QList<OtpAccount> accounts;
-    accounts.reserve(static_cast<qsizetype>(document.size()));
-    for (const auto& element : document) {
+    accounts.reserve(static_cast<qsizetype>(document->size()));
+    for (auto& element : *document) {
         if (element.is_object())
             accounts.append(OtpAccount::fromJson(element));
+        element = nullptr; // let go of each read element at once
     }
     return accounts;
 }

@@ -1,6 +1,7 @@
 #include "run_cli.h"
 #include "store/backup.h"
 #include "support/await.h"
+#include "support/hostile_json.h"
 
 #include <QFile>
 #include <QProcess>
@@ -116,6 +117,30 @@ TEST_F(BackupCommands, BadAccountLineIsNamedByNumberWithoutEchoingIt) {
 
     EXPECT_EQ(runWithInput({"backup-create", path("accounts.jsonl")}, {}).exitCode, 2);
     EXPECT_EQ(runWithInput({"backup-open"}, {}).exitCode, 2);
+}
+
+TEST_F(BackupCommands, DeepWideAndOversizedFilesAreNotBackups) {
+    const QString notABackup = QStringLiteral("This is not a TAVERO Authenticator backup file.\n");
+    for (const auto& document : test::hostileDocuments()) {
+        for (const QByteArray& text :
+             {document.text,
+              R"({"format":"olva-authenticator-backup","x":)" + document.text + "}"}) {
+            writeFile("hostile.oab", text);
+            const auto opened =
+                runWithInput({"backup-open", path("hostile.oab")}, password.toUtf8());
+            EXPECT_EQ(opened.exitCode, 1) << document.name;
+            EXPECT_EQ(opened.err, notABackup) << document.name;
+        }
+    }
+    // Refused from its size, before the password is asked for (none is given here).
+    {
+        QFile file(path("huge.oab"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(Backup::maxFileBytes + 1)); // sparse: nothing is written
+    }
+    const auto huge = runWithInput({"backup-open", path("huge.oab")}, {});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_EQ(huge.err, notABackup);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/maker_web_service.h"
 #include "support/await.h"
+#include "support/hostile_json.h"
 
 #include <QHostAddress>
 #include <QHttpServer>
@@ -34,6 +35,8 @@ protected:
                    [] { return QHttpServerResponse("application/json", "{}", Status::Conflict); });
         http.route("/list", [] { return QHttpServerResponse("application/json", "[1]"); });
         http.route("/text", [] { return QHttpServerResponse("text/plain", "hello"); });
+        http.route("/hostile", QHttpServerRequest::Method::Post,
+                   [this] { return QHttpServerResponse("application/json", hostileBody); });
         http.route("/redirect", [] {
             QHttpServerResponse response(Status::TemporaryRedirect);
             response.setHeader("Location", "/echo");
@@ -50,6 +53,7 @@ protected:
     quint16 port = 0;
     QByteArray lastBody;
     QByteArray lastType;
+    QByteArray hostileBody;
 };
 
 TEST_F(MakerWebServiceTest, PostSendsCompactJsonAndAddsTheStatusToObjectReplies) {
@@ -76,6 +80,26 @@ TEST_F(MakerWebServiceTest, PostSendsCompactJsonAndAddsTheStatusToObjectReplies)
     const WebPostResult gone = await(MakerWebService::post(url("/gone"), {}, 5s));
     EXPECT_EQ(gone.response->header("date"), "Sun, 06 Nov 1994 08:49:37 GMT");
     EXPECT_EQ(gone.response->status, 401);
+}
+
+// A server named by a crafted pairing code can send anything; it must not crash the app, stall
+// it or make it hold much: such a reply is no reply, and the next exchange works as ever.
+TEST_F(MakerWebServiceTest, DeepWideOrOversizedRepliesAreNoReply) {
+    QList<test::HostileDocument> documents = test::hostileDocuments();
+    for (const auto& document : test::hostileDocuments())
+        documents.append({document.name, "{\"ok\":" + document.text + "}"});
+    // Within the size bound, beyond the member bound.
+    documents.append({"60000 members", test::hostileDocuments(1, 60'000).last().text});
+    documents.append({"oversize", "{\"a\":\"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}"});
+    for (const auto& document : documents) {
+        hostileBody = document.text;
+        const WebPostResult r = await(MakerWebService::post(url("/hostile"), {}, 10s));
+        EXPECT_FALSE(r.reply) << document.name;
+    }
+    hostileBody = R"({"ok":[[[1]]],"b":1})";
+    const WebPostResult fine = await(MakerWebService::post(url("/hostile"), {}, 5s));
+    ASSERT_TRUE(fine.reply);
+    EXPECT_EQ(fine.reply->dump(), R"({"ok":[[[1]]],"b":1,"_status":200})");
 }
 
 TEST_F(MakerWebServiceTest, TransportFailuresAndTimeOutsGiveNoReply) {

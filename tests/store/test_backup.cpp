@@ -4,6 +4,7 @@
 #include "store/backup.h"
 #include "store/vault.h"
 #include "support/await.h"
+#include "support/hostile_json.h"
 #include "support/memory_secure_box.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,48 @@ TEST_F(BackupTest, RestoringTheSameFileTwiceAddsNothingTheSecondTime) {
     EXPECT_EQ(await(vault.addAll(restored)), (std::pair{3, 0}));
     EXPECT_EQ(await(vault.addAll(restored)), (std::pair{0, 3}));
     EXPECT_EQ(vault.accounts(), threeAccounts());
+}
+
+// Files that once crashed or stalled the reader before any password was asked for: each is
+// simply not a backup.
+TEST(BackupHostileFiles, DeepWideAndOversizedFilesAreNotBackups) {
+    QList<test::HostileDocument> documents = test::hostileDocuments();
+    for (const auto& document : test::hostileDocuments())
+        documents.append(
+            {document.name, R"({"format":"olva-authenticator-backup","x":)" + document.text + "}"});
+    for (const auto& document : documents) {
+        SCOPED_TRACE(document.name);
+        try {
+            await(Backup::restoreFile(document.text, password));
+            ADD_FAILURE() << "restore succeeded";
+        } catch (const BackupError& error) {
+            EXPECT_EQ(error.message(), BackupError::notABackup);
+        }
+    }
+    // Above the size bound the content is not even looked at.
+    QByteArray huge = sealedFile(R"({"accounts":[]})").toUtf8();
+    huge.append(QByteArray(Backup::maxFileBytes + 1 - huge.size(), ' '));
+    try {
+        await(Backup::restoreFile(huge, password));
+        ADD_FAILURE() << "an oversized file opened";
+    } catch (const BackupError& error) {
+        EXPECT_EQ(error.message(), BackupError::notABackup);
+    }
+    huge.chop(1); // at the bound it is read as any other file
+    EXPECT_TRUE(await(Backup::restoreFile(huge, password)).isEmpty());
+}
+
+// Only the password's holder can seal a plaintext; one nested past the depth limit is malformed
+// content (shown as "not a backup"), and one within it opens with the value's text form.
+TEST(BackupHostileFiles, ASealedIssuerNestedPastTheLimitIsMalformedAndOneWithinItOpens) {
+    const auto sealedWithIssuer = [](int depth) {
+        return sealedFile(R"({"accounts":[{"id":"a","issuer":)" + std::string(depth, '[') +
+                          std::string(depth, ']') + R"(,"secret":"JBSWY3DPEHPK3PXP"}]})");
+    };
+    expectRestoreFails(sealedWithIssuer(100'000), {});
+    const auto accounts = await(Backup::restore(sealedWithIssuer(100), password));
+    ASSERT_EQ(accounts.size(), 1);
+    EXPECT_EQ(accounts[0].issuer, QString(100, '[') + QString(100, ']'));
 }
 
 } // namespace
