@@ -13,6 +13,7 @@ packages=(
     fonts-noto-core fonts-droid-fallback fonts-noto-color-emoji xvfb xauth x11-utils imagemagick
     xdotool libx11-dev
     oathtool argon2 openssl chromium
+    dpkg-dev file desktop-file-utils appstream unzip
 )
 
 missing=()
