@@ -190,14 +190,15 @@ QCoro::Task<void> HomeShell::_drain() {
             co_return;
         if (link.path == QLatin1String("approvals")) {
             selectTab(ApproveTab);
-            Approvals* approvals = _services.approvals;
-            co_await approvals->refresh();
+            auto refreshing = _services.approvals->refresh();
+            co_await refreshing;
             continue;
         }
         const std::optional<QString> text = linkText(link);
         if (!text || !_handleCode)
             continue;
-        const bool handled = co_await _handleCode(this, *text);
+        auto handling = _handleCode(this, *text);
+        const bool handled = co_await handling;
         if (!self)
             co_return;
         if (handled && link.path == QLatin1String("pair"))

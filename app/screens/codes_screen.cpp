@@ -347,10 +347,25 @@ QCoro::Task<void> CodesScreen::_copy(QString code) {
     if (!copyWithClearing(code, codesTiming().clipboardClearMs))
         co_return;
     const QString seconds = QString::number(CodesTiming{}.clipboardClearMs / 1000);
-    co_await ui::MessageBar::show(this,
-                                  t(QStringLiteral("Code copied \u2014 it will be cleared in")) +
-                                      QLatin1Char(' ') + seconds + QStringLiteral(" s"),
-                                  codesTiming().copiedMessageMs);
+    auto showing =
+        ui::MessageBar::show(this,
+                             t(QStringLiteral("Code copied \u2014 it will be cleared in")) +
+                                 QLatin1Char(' ') + seconds + QStringLiteral(" s"),
+                             codesTiming().copiedMessageMs);
+    co_await showing;
+}
+
+QCoro::Task<void> CodesScreen::_keep(QCoro::Task<void> change) {
+    QPointer<CodesScreen> self(this);
+    bool saved = true;
+    try {
+        co_await change;
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    // The vault has already returned its list to what is stored, and the rows follow it.
+    if (!saved && self && isVisible())
+        ui::MessageBar::show(this, t(QStringLiteral("The change could not be saved. Try again.")));
 }
 
 QCoro::Task<void> CodesScreen::_menu(QString id) {
@@ -360,24 +375,23 @@ QCoro::Task<void> CodesScreen::_menu(QString id) {
     sheet->addEntry(ui::Icon::ArrowUp, t(QStringLiteral("Move up")), QStringLiteral("up"));
     sheet->addEntry(ui::Icon::ArrowDown, t(QStringLiteral("Move down")), QStringLiteral("down"));
     sheet->addEntry(ui::Icon::Bin, t(QStringLiteral("Delete")), QStringLiteral("delete"), true);
-    const QString result = co_await sheet->exec();
+    auto choosing = sheet->exec();
+    const QString result = co_await choosing;
     if (!self)
         co_return;
     const OtpAccount* found = _account(id);
     if (found == nullptr)
         co_return;
     const OtpAccount account = *found;
-    try {
-        if (result == QLatin1String("rename"))
-            co_await _rename(account);
-        else if (result == QLatin1String("up"))
-            co_await _services.vault->move(account, -1);
-        else if (result == QLatin1String("down"))
-            co_await _services.vault->move(account, +1);
-        else if (result == QLatin1String("delete"))
-            co_await _delete(account);
-    } catch (const std::exception&) {
-        // A failed write keeps the change in memory; the vault reports it to nobody else.
+    if (result == QLatin1String("rename")) {
+        auto renaming = _rename(account);
+        co_await renaming;
+    } else if (result == QLatin1String("up") || result == QLatin1String("down")) {
+        auto moving = _keep(_services.vault->move(account, result == QLatin1String("up") ? -1 : 1));
+        co_await moving;
+    } else if (result == QLatin1String("delete")) {
+        auto deleting = _delete(account);
+        co_await deleting;
     }
 }
 
@@ -393,33 +407,36 @@ QCoro::Task<void> CodesScreen::_rename(OtpAccount account) {
                       ui::Dialog::ButtonStyle::Filled);
     connect(issuer, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish("save"); });
     connect(label, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish("save"); });
-    const QString result = co_await dialog->exec();
+    auto answering = dialog->exec();
+    const QString result = co_await answering;
     if (!self || result != QLatin1String("save") || !issuer || !label)
         co_return;
-    co_await _services.vault->rename(account, issuer->text(), label->text());
+    auto renaming = _keep(_services.vault->rename(account, issuer->text(), label->text()));
+    co_await renaming;
 }
 
 QCoro::Task<void> CodesScreen::_delete(OtpAccount account) {
     QPointer<CodesScreen> self(this);
-    const bool confirmed = co_await ui::Dialog::confirm(
+    auto confirming = ui::Dialog::confirm(
         this, t(QStringLiteral("Delete this account?")),
         t(QStringLiteral("Make sure you have turned off 2-step sign-in on that site, or have "
                          "another way in \u2014 otherwise you may be locked out.")),
         t(QStringLiteral("Cancel")), t(QStringLiteral("Delete")));
+    const bool confirmed = co_await confirming;
     if (!self || !confirmed)
         co_return;
-    co_await _services.vault->remove(account);
+    auto removing = _keep(_services.vault->remove(account));
+    co_await removing;
 }
 
 QCoro::Task<void> CodesScreen::_next(QString id) {
     const OtpAccount* found = _account(id);
     if (found == nullptr)
         co_return;
-    try {
-        co_await _services.vault->nextCounter(*found);
-    } catch (const std::exception&) {
-        // As above: the advanced counter stays in memory.
-    }
+    // A counter that could not be stored is not advanced: its code would come again after a
+    // restart.
+    auto advancing = _keep(_services.vault->nextCounter(*found));
+    co_await advancing;
 }
 
 } // namespace keywell

@@ -50,6 +50,8 @@ private:
     void _reveal(const QString& id);
     QCoro::Task<void> _copy(QString code);
     QCoro::Task<void> _menu(QString id);
+    // Awaits a change of the vault and reports a write that failed.
+    QCoro::Task<void> _keep(QCoro::Task<void> change);
     QCoro::Task<void> _rename(OtpAccount account);
     QCoro::Task<void> _delete(OtpAccount account);
     QCoro::Task<void> _next(QString id);

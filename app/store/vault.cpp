@@ -131,7 +131,8 @@ QCoro::Task<void> Vault::load() {
     std::optional<QString> stored;
     QString failure;
     try {
-        stored = co_await _box.read(storageKey);
+        auto reading = _box.read(storageKey);
+        stored = co_await reading;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -148,6 +149,7 @@ QCoro::Task<void> Vault::load() {
         _saveRefusal = QStringLiteral("the stored accounts could not be read, so they are not "
                                       "overwritten: ") +
                        failure;
+        _takeAsStored();
         emit changed();
         co_return;
     }
@@ -161,9 +163,11 @@ QCoro::Task<void> Vault::load() {
         }
         if (!readable) {
             _loadState = VaultLoadState::Unreadable;
-            co_await _keepAside(*stored);
+            auto keepingAside = _keepAside(*stored);
+            co_await keepingAside;
         }
     }
+    _takeAsStored();
     emit changed();
 }
 
@@ -176,9 +180,16 @@ QCoro::Task<void> Vault::_keepAside(QString value) {
     QString key = unreadablePrefix + stamp;
     QString failure;
     try {
-        for (int n = 2; (co_await _box.read(key)).has_value(); ++n)
+        // A key already taken (two unreadable lists in the same millisecond) gets a number.
+        for (int n = 2;; ++n) {
+            auto probing = _box.read(key);
+            const std::optional<QString> taken = co_await probing;
+            if (!taken)
+                break;
             key = unreadablePrefix + stamp + QLatin1Char('-') + QString::number(n);
-        co_await _box.write(key, value);
+        }
+        auto copying = _box.write(key, value);
+        co_await copying;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -193,17 +204,54 @@ QCoro::Task<void> Vault::_keepAside(QString value) {
     // The copy is safe; removing the original keeps the next start from copying it again. If the
     // removal fails, the next save simply replaces it.
     try {
-        co_await _box.remove(storageKey);
+        auto removing = _box.remove(storageKey);
+        co_await removing;
     } catch (const std::exception&) {
     }
 }
 
 QCoro::Task<void> Vault::_save() {
-    const QString text = encode(_accounts);
-    if (_saveRefusal)
-        throw SecureBoxError(_saveRefusal->toStdString());
-    co_await _box.write(storageKey, text);
+    // The list as this save writes it; once written it is what storage holds.
+    QList<OtpAccount> snapshot = _accounts;
+    const QString text = encode(snapshot);
+    const quint64 issued = ++_savesIssued;
+    ++_savesInFlight;
+    std::exception_ptr failure;
+    try {
+        if (_saveRefusal)
+            throw SecureBoxError(_saveRefusal->toStdString());
+        auto writing = _box.write(storageKey, text);
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --_savesInFlight;
+    if (!failure && issued > _storedAt) {
+        _stored = std::move(snapshot);
+        _storedAt = issued;
+    }
+    if (failure)
+        _unsavedInMemory = true;
+    // A change that could not be written must not stay on screen as if it were kept (a renamed
+    // account that comes back at restart, a counter-based code shown twice): once no write is
+    // outstanding, the list returns to what storage holds. A later write that carried the change
+    // did store it, so it stays then.
+    if (_savesInFlight == 0 && _unsavedInMemory) {
+        _unsavedInMemory = false;
+        if (_accounts != _stored) {
+            _accounts = _stored;
+            emit changed();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     emit changed();
+}
+
+void Vault::_takeAsStored() {
+    _stored = _accounts;
+    _storedAt = _savesIssued;
+    _unsavedInMemory = false;
 }
 
 bool Vault::contains(const OtpAccount& account) const {
@@ -225,7 +273,8 @@ QCoro::Task<bool> Vault::add(OtpAccount account) {
     if (contains(account))
         co_return false;
     _accounts.append(std::move(account));
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
     co_return true;
 }
 
@@ -245,14 +294,17 @@ QCoro::Task<std::pair<int, int>> Vault::addAll(QList<OtpAccount> accounts) {
         _accounts.append(std::move(account));
         ++added;
     }
-    if (added > 0)
-        co_await _save();
+    if (added > 0) {
+        auto saving = _save();
+        co_await saving;
+    }
     co_return std::pair{added, present};
 }
 
 QCoro::Task<void> Vault::remove(OtpAccount account) {
     _accounts.removeIf([&](const OtpAccount& existing) { return existing.id == account.id; });
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
 }
 
 QCoro::Task<void> Vault::rename(OtpAccount account, QString issuer, QString label) {
@@ -260,7 +312,8 @@ QCoro::Task<void> Vault::rename(OtpAccount account, QString issuer, QString labe
         stored->issuer = issuer.trimmed();
         stored->label = label.trimmed();
     }
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
 }
 
 QCoro::Task<void> Vault::move(OtpAccount account, int delta) {
@@ -273,7 +326,8 @@ QCoro::Task<void> Vault::move(OtpAccount account, int delta) {
     if (to < 0 || to >= _accounts.size())
         co_return;
     _accounts.move(from, to);
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
 }
 
 QCoro::Task<void> Vault::nextCounter(OtpAccount account) {
@@ -281,12 +335,15 @@ QCoro::Task<void> Vault::nextCounter(OtpAccount account) {
     OtpAccount* stored = _find(account.id);
     if (stored && stored->counter < std::numeric_limits<qint64>::max())
         stored->counter += 1;
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
 }
 
 QCoro::Task<void> Vault::wipe() {
     _accounts.clear();
-    co_await _box.remove(storageKey);
+    _takeAsStored();
+    auto removing = _box.remove(storageKey);
+    co_await removing;
     // Everything stored is gone on purpose, so nothing is left to protect from a later save.
     _loadState = VaultLoadState::Loaded;
     _unreadableKey.clear();

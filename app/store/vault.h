@@ -22,8 +22,9 @@ enum class VaultLoadState {
 
 // The user's accounts in display order, kept in memory for the screens and written whole to the
 // secure box under "vault.v1" after every change. Each changing operation changes the list at
-// once, then writes, then emits changed(); a failed write leaves the change in memory, emits
-// nothing and throws the store's error to the caller.
+// once, then writes, then emits changed(). A failed write throws the store's error to the caller
+// after the list has returned to what storage holds (emitting changed() for that return), so
+// nothing unsaved stays on screen.
 class Vault : public QObject {
     Q_OBJECT
 
@@ -67,6 +68,8 @@ signals:
 private:
     QCoro::Task<void> _save();
     QCoro::Task<void> _keepAside(QString value);
+    // The list in memory is what storage holds (after a load or a wipe).
+    void _takeAsStored();
     OtpAccount* _find(const QString& id);
 
     SecureBox& _box;
@@ -76,6 +79,14 @@ private:
     QString _loadError;
     // Set while the stored value may not be overwritten: the reason every save is refused.
     std::optional<QString> _saveRefusal;
+    // What storage holds as far as this vault knows, from the latest write that succeeded
+    // (`_storedAt` counts saves in the order they were issued).
+    QList<OtpAccount> _stored;
+    quint64 _storedAt = 0;
+    quint64 _savesIssued = 0;
+    int _savesInFlight = 0;
+    // A write failed since the list last matched storage.
+    bool _unsavedInMemory = false;
 };
 
 } // namespace keywell

@@ -9,6 +9,7 @@
 #include "support/memory_preferences.h"
 #include "support/memory_secure_box.h"
 #include "theme.h"
+#include "ui/message_bar.h"
 #include "ui/overlay.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace keywell;
@@ -342,4 +344,54 @@ TEST_F(CodesScreenTest, RowMenuRenamesMovesAndDeletesWithConfirmation) {
     press("dialog-action");
     ASSERT_EQ(vault.accounts().size(), 1);
     EXPECT_EQ(row("b"), nullptr);
+}
+
+// A change whose write fails is reported, and the list goes back to what is stored: no rename
+// that returns at restart, no counter-based code shown for a counter that was never stored, no
+// dead row.
+TEST_F(CodesScreenTest, FailedSaveIsReportedAndTheRowsShowWhatIsStored) {
+    OtpAccount counter = account("h", "Counter");
+    counter.type = "hotp";
+    await(vault.addAll({account("a", "Alpha", "one"), counter}));
+    open();
+    const QString stored = stores.box->values.value(Vault::storageKey);
+    stores.box->failWrites = true;
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"rename",
+         [&] {
+             menu("a", "rename");
+             root->findChild<QLineEdit*>("rename-issuer")->setText("Gamma");
+             press("dialog-save");
+         }},
+        {"next code",
+         [&] {
+             QTest::mouseClick(root->findChild<QToolButton*>("next-h"), Qt::LeftButton);
+         }},
+        {"delete",
+         [&] {
+             menu("a", "delete");
+             press("dialog-action");
+         }},
+        {"move",
+         [&] {
+             menu("a", "down");
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        if (auto* bar = ui::MessageBar::current(root.get()))
+            delete bar;
+        change();
+        settle();
+        auto* bar = ui::MessageBar::current(root.get());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->findChild<QLabel*>("message-text")->text(),
+                  "The change could not be saved. Try again.");
+        EXPECT_EQ(vault.accounts(), Vault::decode(stored));
+        screen->refresh();
+        ASSERT_NE(row("a"), nullptr);
+        EXPECT_EQ(row("a")->issuer(), "Alpha");
+        EXPECT_EQ(code("h"), "755 224"); // still counter 0
+        EXPECT_EQ(vault.accounts().first().id, "a");
+    }
 }

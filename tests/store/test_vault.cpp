@@ -4,7 +4,9 @@
 #include "support/memory_secure_box.h"
 
 #include <QCoroTimer>
+#include <QSet>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -41,7 +43,11 @@ public:
     }
     QCoro::Task<void> write(QString key, QString value) override {
         issued.append(value);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const bool fails = failing.contains(static_cast<int>(issued.size()) - 1);
+        auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await sleeping;
+        if (fails)
+            throw SecureBoxError("write refused");
         values.insert(key, value);
     }
     QCoro::Task<void> remove(QString key) override {
@@ -54,6 +60,7 @@ public:
     }
     QMap<QString, QString> values;
     QStringList issued;
+    QSet<int> failing; // indexes of the writes that fail
 };
 
 class VaultTest : public ::testing::Test {
@@ -238,15 +245,51 @@ TEST_F(VaultTest, LoadKeepsObjectElementsOnlyAndWritesNothing) {
     EXPECT_EQ(box->writes, 0);
 }
 
-TEST_F(VaultTest, FailedWriteKeepsChangeInMemoryAndNotifiesNobody) {
-    fillThree();
-    box->failWrites = true;
-    EXPECT_THROW(await(vault->add(account("d", "D", "x", "DDDDDDDDDDDDDDDD"))), SecureBoxError);
-    EXPECT_THROW(await(vault->rename(vault->accounts()[0], "Z", "z")), SecureBoxError);
-    EXPECT_EQ(vault->accounts().size(), 4);
-    EXPECT_EQ(vault->accounts()[0].issuer, QStringLiteral("Z"));
-    EXPECT_EQ(notified, 0);
-    EXPECT_EQ(Vault::decode(box->values.value(Vault::storageKey)).size(), 3);
+// A write that fails leaves nothing unsaved in memory: the list returns to what storage holds,
+// so a renamed account does not come back at restart and a counter-based code is never shown for
+// a counter that was not stored.
+TEST_F(VaultTest, FailedWriteReturnsTheListToWhatIsStored) {
+    using Change = std::function<QCoro::Task<void>(Vault&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"add",
+         [](Vault& v) -> QCoro::Task<void> {
+             auto adding = v.add(account("d", "D", "x", "DDDDDDDDDDDDDDDD"));
+             co_await adding;
+         }},
+        {"addAll",
+         [](Vault& v) -> QCoro::Task<void> {
+             auto adding = v.addAll({account("d", "D", "x", "DDDDDDDDDDDDDDDD")});
+             co_await adding;
+         }},
+        {"remove",
+         [](Vault& v) {
+             return v.remove(v.accounts()[0]);
+         }},
+        {"rename",
+         [](Vault& v) {
+             return v.rename(v.accounts()[0], "Z", "z");
+         }},
+        {"move",
+         [](Vault& v) {
+             return v.move(v.accounts()[0], 1);
+         }},
+        {"nextCounter",
+         [](Vault& v) {
+             return v.nextCounter(v.accounts()[0]);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        box->failWrites = false;
+        await(vault->wipe());
+        fillThree();
+        const QString stored = box->values.value(Vault::storageKey);
+        box->failWrites = true;
+        EXPECT_THROW(await(change(*vault)), SecureBoxError);
+        EXPECT_EQ(box->values.value(Vault::storageKey), stored);
+        EXPECT_EQ(vault->accounts(), Vault::decode(stored));
+        EXPECT_EQ(notified, 1); // the return to the stored list, so screens show it
+    }
 }
 
 // Start-up with an unreadable stored list: the app starts with an empty vault, the value is moved
@@ -293,7 +336,7 @@ TEST_F(VaultTest, UnreadableListThatCannotBeMovedRefusesSaves) {
     EXPECT_EQ(vault->unreadableKey(), Vault::storageKey);
     box->failWrites = false;
     EXPECT_THROW(await(vault->add(account("n", "New", "x"))), SecureBoxError);
-    EXPECT_EQ(vault->accounts().size(), 1);
+    EXPECT_TRUE(vault->accounts().isEmpty());
     EXPECT_EQ(box->values.value(Vault::storageKey), QStringLiteral("{broken"));
 }
 
@@ -315,6 +358,31 @@ TEST(VaultStore, OverlappingChangesShowAtOnceAndWriteInOrder) {
     ASSERT_EQ(box->issued.size(), 2);
     EXPECT_EQ(Vault::decode(box->issued[0]).size(), 1);
     EXPECT_EQ(box->values.value(Vault::storageKey), Vault::encode(vault.accounts()));
+}
+
+// Overlapping changes whose writes end in failure: the list follows the last write that stored
+// something, whichever of the two failed.
+TEST(VaultStore, OverlappingWriteFailureKeepsWhatTheLaterWriteStored) {
+    for (const int failingWrite : {0, 1}) {
+        SCOPED_TRACE(failingWrite);
+        auto owned = std::make_unique<SlowBox>();
+        SlowBox* box = owned.get();
+        box->failing.insert(failingWrite);
+        SecureBox::setInstance(std::move(owned));
+        Vault vault;
+        auto first = vault.add(account("a", "A", "x", "AAAAAAAAAAAAAAAA"));
+        auto second = vault.add(account("b", "B", "x", "BBBBBBBBBBBBBBBB"));
+        if (failingWrite == 0) {
+            EXPECT_THROW(await(std::move(first)), SecureBoxError);
+            EXPECT_TRUE(await(std::move(second)));
+            EXPECT_EQ(ids(vault), (QStringList{"a", "b"})); // the second write stored both
+        } else {
+            EXPECT_TRUE(await(std::move(first)));
+            EXPECT_THROW(await(std::move(second)), SecureBoxError);
+            EXPECT_EQ(ids(vault), (QStringList{"a"}));
+        }
+        EXPECT_EQ(Vault::encode(vault.accounts()), box->values.value(Vault::storageKey));
+    }
 }
 
 TEST(VaultStore, FailingStoreStartsEmptyAndRefusesToOverwrite) {
