@@ -46,12 +46,11 @@ QCoro::Task<void> showAddMenu(QWidget* context, Services services) {
         auto* scanner = new ScanScreen(shown);
         auto scanning = scanner->exec();
         const QStringList texts = co_await scanning;
-        for (const QString& text : texts) {
-            if (!shown)
-                co_return;
-            auto handling = handleCode(shown, services, text);
-            co_await handling;
-        }
+        if (!shown || texts.isEmpty())
+            co_return;
+        // Everything one reading found is one operation with one message.
+        auto handling = handleCodes(shown, services, texts);
+        co_await handling;
     } else if (choice == QLatin1String("key")) {
         auto* form = new AddKeyScreen(shown, services);
         auto filling = form->exec();

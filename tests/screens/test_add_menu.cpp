@@ -1,3 +1,4 @@
+#include "engine/otpauth_link.h"
 #include "screen_fixture.h"
 #include "screens/add_menu.h"
 #include "screens/scan_screen.h"
@@ -5,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 
 using namespace keywell;
@@ -17,6 +19,10 @@ protected:
     void SetUp() override {
         loadServices();
         show();
+        openMenu();
+    }
+    // Opens the add menu; `done` turns true when the chosen action has finished.
+    void openMenu() {
         done = std::make_shared<bool>(false);
         [](QPointer<QWidget> context, Services services,
            std::shared_ptr<bool> finished) -> QCoro::Task<void> {
@@ -82,24 +88,55 @@ TEST_F(AddMenuTest, QrImageOpenedFromAFileAddsTheAccount) {
     EXPECT_EQ(services.vault->accounts().size(), 1);
 }
 
-TEST_F(AddMenuTest, CodesReadFromTheScreenAreHandledOneAfterAnother) {
-    const QImage setup = qrImage("otpauth://totp/Screen:ann?secret=GEZDGNBVGY3TQOJQGEZDGNBV");
-    const QImage other = qrImage("otpauth://hotp/Screen:bob?secret=JBSWY3DPEHPK3PXP&counter=3");
-    ScanScreen::setScreenGrab([=] {
-        QImage canvas = canvasWith(QSize(1400, 700), setup, QPoint(80, 100));
-        QPainter painter(&canvas);
-        painter.drawImage(QPoint(800, 100), other);
-        painter.end();
-        return QList<QImage>{canvas};
-    });
-    click("add-import");
-    ASSERT_TRUE(waitFor([&] { return find("scan-screen-read") != nullptr; }));
-    click("scan-screen-read");
-    ASSERT_TRUE(waitFor([&] { return *done; }));
-    ASSERT_EQ(services.vault->accounts().size(), 2);
-    EXPECT_EQ(services.vault->accounts()[0].label, "ann");
-    EXPECT_EQ(services.vault->accounts()[1].type, "hotp");
-    EXPECT_EQ(message(), "Added: Screen");
+// One reading of the screen is one operation with one message, however many codes it shows; a
+// code that is no sign-in code is ignored beside one that is.
+TEST_F(AddMenuTest, CodesReadFromTheScreenAreOneOperationWithOneMessage) {
+    const QString ann = "otpauth://totp/Screen:ann?secret=GEZDGNBVGY3TQOJQGEZDGNBV";
+    const QString bob = "otpauth://hotp/Screen:bob?secret=JBSWY3DPEHPK3PXP&counter=3";
+    const QString stray = "https://example.com/menu";
+    struct Case {
+        const char* name;
+        QStringList codes;
+        bool annPresent; // ann is in the vault before the reading
+        QString message;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {"two setup codes", {ann, bob}, false, "Imported 2", {"ann", "bob"}},
+        {"a setup code beside another QR code", {stray, ann}, false, "Added: Screen", {"ann"}},
+        {"one already here beside a new one",
+         {ann, bob},
+         true,
+         "Imported 1 · already here 1",
+         {"ann", "bob"}},
+        {"no sign-in code at all", {stray}, false, "This QR code is not a sign-in code.", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.annPresent)
+            await(services.vault->add(*parseOtpAuth(ann)));
+        ScanScreen::setScreenGrab([codes = c.codes] {
+            QImage canvas(QSize(700 * static_cast<int>(codes.size()), 700), QImage::Format_RGB32);
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            for (int i = 0; i < codes.size(); ++i)
+                painter.drawImage(QPoint(80 + 700 * i, 100), qrImage(codes[i]));
+            painter.end();
+            return QList<QImage>{canvas};
+        });
+        if (*done)
+            openMenu();
+        click("add-import");
+        ASSERT_TRUE(waitFor([&] { return find("scan-screen-read") != nullptr; }));
+        click("scan-screen-read");
+        ASSERT_TRUE(waitFor([&] { return *done; }));
+        EXPECT_EQ(message(), c.message);
+        QStringList labels;
+        for (const OtpAccount& account : services.vault->accounts())
+            labels << account.label;
+        EXPECT_EQ(labels, c.labels);
+        await(services.vault->wipe());
+    }
 }
 
 TEST_F(AddMenuTest, KeyEntryOpensTheKeyForm) {

@@ -1,4 +1,5 @@
 #include "../engine/wire_writer.h"
+#include "../store/approvals_scripted_service.h"
 #include "engine/google_migration.h"
 #include "screen_fixture.h"
 #include "screens/handle_code.h"
@@ -90,8 +91,40 @@ TEST_F(HandleCodeTest, FailedPairingShowsTheServiceError) {
     EXPECT_TRUE(services.approvals->pairings().isEmpty());
 }
 
-TEST_F(HandleCodeTest, FailedWriteIsNotReportedAsAdded) {
+// A save that fails is reported and keeps nothing in memory, so a retry adds for real instead of
+// saying "already here" about an account that would be gone at the next start.
+TEST_F(HandleCodeTest, FailedSaveKeepsNothingSoARetryAdds) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString failed;
+        QString retried;
+    };
+    const Case cases[] = {
+        {"setup link", "otpauth://totp/A:b?secret=JBSWY3DPEHPK3PXP",
+         "The account could not be saved. Try again.", "Added: A"},
+        {"migration", migrationLink(), "The accounts could not be saved. Try again.", "Imported 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(services.vault->wipe());
+        box->failWrites = true;
+        EXPECT_FALSE(handle(c.text));
+        EXPECT_EQ(message(), c.failed);
+        EXPECT_TRUE(services.vault->accounts().isEmpty());
+        box->failWrites = false;
+        EXPECT_TRUE(handle(c.text));
+        EXPECT_EQ(message(), c.retried);
+    }
+}
+
+// A pairing the service accepted but this device could not store is the pairing's failure, told
+// in the approvals service's words, not an account that could not be saved.
+TEST_F(HandleCodeTest, PairingThatCannotBeStoredShowsThePairingText) {
+    ScriptedAuthnService service;
+    service.answers.insert("pair", {200, R"({"ok":true,"device":"d1","username":"ann"})"});
     box->failWrites = true;
-    EXPECT_FALSE(handle(QStringLiteral("otpauth://totp/A:b?secret=JBSWY3DPEHPK3PXP")));
-    EXPECT_EQ(message(), "The account could not be saved. Try again.");
+    EXPECT_FALSE(handle(service.url() + "/authn/pair?t=token"));
+    EXPECT_EQ(message(), "Could not pair this phone.");
+    EXPECT_TRUE(services.approvals->pairings().isEmpty());
 }
