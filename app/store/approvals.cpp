@@ -62,7 +62,8 @@ QCoro::Task<void> Approvals::load() {
     QPointer<Approvals> self(this);
     std::optional<QString> stored;
     try {
-        stored = co_await _box.read(kPairingsKey);
+        auto reading = _box.read(kPairingsKey);
+        stored = co_await reading;
     } catch (const SecureBoxError&) {
         // An unreadable store must not stop the app from starting; it simply has no pairings.
     }
@@ -133,8 +134,9 @@ std::optional<Approvals::Json> Approvals::_signed(const Pairing& pairing, const 
 QCoro::Task<std::optional<Approvals::Json>> Approvals::_post(QString server, QString action,
                                                              Json body) {
     QPointer<Approvals> self(this);
-    const WebPostResult result = co_await MakerWebService::post(
-        server + QStringLiteral("/api/v1/authn/") + action, std::move(body), kExchangeTimeout);
+    auto posting = MakerWebService::post(server + QStringLiteral("/api/v1/authn/") + action,
+                                         std::move(body), kExchangeTimeout);
+    const WebPostResult result = co_await posting;
     if (!self)
         co_return std::nullopt;
     if (result.response)
@@ -169,8 +171,9 @@ QCoro::Task<bool> Approvals::_save() {
         list.push_back(pairing.toJson());
     bool saved = true;
     try {
-        co_await _box.write(kPairingsKey, QString::fromStdString(list.dump()));
-    } catch (const SecureBoxError&) {
+        auto writing = _box.write(kPairingsKey, QString::fromStdString(list.dump()));
+        co_await writing;
+    } catch (const std::exception&) {
         saved = false;
     }
     if (self)
@@ -178,63 +181,76 @@ QCoro::Task<bool> Approvals::_save() {
     co_return saved;
 }
 
-std::optional<QList<SignInRequest>> Approvals::_readRequests(const Pairing& pairing,
-                                                             const Json& reply) const {
+QList<SignInRequest> Approvals::_readRequests(const Pairing& pairing, const Json& reply) const {
     QList<SignInRequest> found;
+    // Missing, null, or not a list at all: this pairing brings nothing to the poll.
     const auto list = reply.find("requests");
-    if (list == reply.end() || list->is_null())
+    if (list == reply.end() || !list->is_array())
         return found;
-    if (!list->is_array())
-        return std::nullopt;
     const qint64 now = Clock::current().nowMillis();
     for (const auto& element : *list) {
-        if (!element.is_object())
-            continue;
-        SignInRequest request;
-        request.pairing = pairing;
-        const auto field = [&](const char* key) {
-            const auto it = element.find(key);
-            return it == element.end() ? QString() : jsonText(*it);
-        };
-        request.challenge = field("challenge");
-        if (_answered.contains(request.challenge))
-            continue;
-        request.agent = field("agent");
-        request.ip = field("ip");
-        if (const auto choices = element.find("choices"); choices != element.end()) {
-            if (!choices->is_array())
-                return std::nullopt;
-            for (const auto& choice : *choices) {
-                const std::optional<qint64> number = jsonInteger(choice);
-                if (!number)
-                    return std::nullopt;
-                request.choices.append(*number);
-            }
-        }
-        qint64 secondsLeft = 0;
-        if (const auto seconds = element.find("seconds_left"); seconds != element.end()) {
-            const std::optional<qint64> number = jsonInteger(*seconds);
-            if (!number)
-                return std::nullopt;
-            secondsLeft = std::clamp<qint64>(*number, -1'000'000, 1'000'000);
-        }
-        request.expiresAtMillis = now + secondsLeft * 1000;
-        found.append(request);
+        // A malformed request is skipped alone; the others of the reply still count.
+        if (std::optional<SignInRequest> request = _readRequest(pairing, element, now))
+            found.append(std::move(*request));
     }
     return found;
 }
 
+std::optional<SignInRequest> Approvals::_readRequest(const Pairing& pairing, const Json& element,
+                                                     qint64 now) const {
+    if (!element.is_object())
+        return std::nullopt;
+    // A member that is absent or null counts as absent.
+    const auto member = [&](const char* key) -> const Json* {
+        const auto it = element.find(key);
+        return it == element.end() || it->is_null() ? nullptr : &*it;
+    };
+    const auto text = [&](const char* key) {
+        const Json* value = member(key);
+        return value == nullptr ? QString() : jsonText(*value);
+    };
+    SignInRequest request;
+    request.pairing = pairing;
+    request.challenge = text("challenge");
+    if (_answered.contains(request.challenge))
+        return std::nullopt;
+    request.agent = text("agent");
+    request.ip = text("ip");
+    if (const Json* choices = member("choices")) {
+        if (!choices->is_array())
+            return std::nullopt;
+        for (const auto& choice : *choices) {
+            const std::optional<qint64> number = jsonInteger(choice);
+            if (!number)
+                return std::nullopt;
+            request.choices.append(*number);
+        }
+    }
+    qint64 secondsLeft = 0;
+    if (const Json* seconds = member("seconds_left")) {
+        const std::optional<qint64> number = jsonInteger(*seconds);
+        if (!number)
+            return std::nullopt;
+        secondsLeft = std::clamp<qint64>(*number, -1'000'000, 1'000'000);
+    }
+    request.expiresAtMillis = now + secondsLeft * 1000;
+    return request;
+}
+
 QCoro::Task<void> Approvals::refresh() {
     QPointer<Approvals> self(this);
+    // A wipe or a forget while this poll waits makes its answers stale: they may name pairings
+    // that are gone.
+    const quint64 generation = _generation;
     QList<SignInRequest> result;
     const QList<Pairing> pairings = _pairings;
     for (const Pairing& pairing : pairings) {
         const std::optional<Json> envelope = _signed(pairing, QStringLiteral("pending"), {});
         if (!envelope)
             continue;
-        const std::optional<Json> reply =
-            co_await _post(pairing.server, QStringLiteral("pending"), *envelope);
-        if (!self)
+        auto posting = _post(pairing.server, QStringLiteral("pending"), *envelope);
+        const std::optional<Json> reply = co_await posting;
+        if (!self || _generation != generation)
             co_return;
         if (!reply)
             continue;
@@ -244,10 +260,7 @@ QCoro::Task<void> Approvals::refresh() {
             continue;
         }
         _lost.remove(pairing.device);
-        const std::optional<QList<SignInRequest>> found = _readRequests(pairing, *reply);
-        if (!found)
-            co_return; // a malformed reply abandons this poll; the next one tries again
-        result += *found;
+        result += _readRequests(pairing, *reply);
     }
     // An answer may have arrived while this poll was under way; it never brings one back.
     result.removeIf([this](const SignInRequest& r) { return _answered.contains(r.challenge); });
@@ -269,8 +282,8 @@ QCoro::Task<std::optional<QString>> Approvals::pair(QString link, QString name) 
     body["public_key"] = crypto::base64Encode(keys.publicKey).toStdString();
     body["sig"] = crypto::base64Encode(signature).toStdString();
 
-    const std::optional<Json> reply =
-        co_await _post(parsed->server, QStringLiteral("pair"), std::move(body));
+    auto posting = _post(parsed->server, QStringLiteral("pair"), std::move(body));
+    const std::optional<Json> reply = co_await posting;
     if (!self)
         co_return kCouldNotPair;
     if (!reply)
@@ -288,19 +301,22 @@ QCoro::Task<std::optional<QString>> Approvals::pair(QString link, QString name) 
     if (pairing.device.isEmpty())
         co_return kCouldNotPair; // a pairing without a device id could never be used
     _pairings.append(pairing);
-    const bool saved = co_await _save();
+    auto saving = _save();
+    const bool saved = co_await saving;
     if (!saved) {
         // Not stored means lost at the next start: undo it here and at the service rather than
         // report a pairing that will vanish.
         if (!self)
             co_return kCouldNotPair;
-        co_await forget(pairing);
+        auto forgetting = forget(pairing);
+        co_await forgetting;
         co_return kCouldNotPair;
     }
     if (!self)
         co_return std::nullopt;
     emit paired(pairing);
-    co_await setupPush();
+    auto pushing = setupPush();
+    co_await pushing;
     if (self)
         start();
     co_return std::nullopt;
@@ -317,8 +333,9 @@ QCoro::Task<QString> Approvals::respond(SignInRequest request, bool approve,
         (*envelope)["challenge"] = request.challenge.toStdString();
         (*envelope)["decision"] = decision.toStdString();
         (*envelope)["pick"] = pickText.toStdString();
-        reply =
-            co_await _post(request.pairing.server, QStringLiteral("respond"), std::move(*envelope));
+        auto posting =
+            _post(request.pairing.server, QStringLiteral("respond"), std::move(*envelope));
+        reply = co_await posting;
         if (!self)
             co_return kOffline;
     }
@@ -344,15 +361,21 @@ QCoro::Task<QString> Approvals::respond(SignInRequest request, bool approve,
 
 QCoro::Task<void> Approvals::forget(Pairing pairing) {
     QPointer<Approvals> self(this);
+    // Polls already under way may bring this pairing's requests back: their answers are dropped,
+    // as are those of polls that start while the service is told.
+    ++_generation;
     if (const std::optional<Json> envelope = _signed(pairing, QStringLiteral("unpair"), {})) {
         // The reply does not matter: the pairing goes locally in any case.
-        co_await _post(pairing.server, QStringLiteral("unpair"), *envelope);
+        auto posting = _post(pairing.server, QStringLiteral("unpair"), *envelope);
+        co_await posting;
         if (!self)
             co_return;
     }
+    ++_generation;
     _pairings.removeIf([&](const Pairing& p) { return p.device == pairing.device; });
     _lost.remove(pairing.device);
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
     if (self && _pairings.isEmpty())
         stop();
 }
@@ -360,11 +383,13 @@ QCoro::Task<void> Approvals::forget(Pairing pairing) {
 QCoro::Task<void> Approvals::wipe() {
     QPointer<Approvals> self(this);
     stop();
+    ++_generation;
     _pairings.clear();
     _requests.clear();
     _lost.clear();
     try {
-        co_await _box.remove(kPairingsKey);
+        auto removing = _box.remove(kPairingsKey);
+        co_await removing;
     } catch (const SecureBoxError&) {
         // The erase goes on: whatever the box could not delete, it can no longer be used here.
     }

@@ -73,9 +73,11 @@ private:
     QCoro::Task<std::optional<Json>> _post(QString server, QString action, Json body);
     void _noteClock(const QByteArray& dateHeader);
     QCoro::Task<bool> _save();
-    // The live requests of one "pending" reply; none when an element is malformed.
-    std::optional<QList<SignInRequest>> _readRequests(const Pairing& pairing,
-                                                      const Json& reply) const;
+    // The requests of one "pending" reply that are well formed and not answered yet.
+    QList<SignInRequest> _readRequests(const Pairing& pairing, const Json& reply) const;
+    // One element of "requests"; none when it is malformed or already answered.
+    std::optional<SignInRequest> _readRequest(const Pairing& pairing, const Json& element,
+                                              qint64 now) const;
 
     SecureBox& _box;
     Preferences& _preferences;
@@ -86,6 +88,8 @@ private:
     std::optional<qint64> _clockOffset;
     QPointer<QTimer> _timer;
     std::chrono::milliseconds _pollInterval{3000};
+    // Counts wipes and forgets; a poll that started before one drops its answers.
+    quint64 _generation = 0;
 };
 
 } // namespace keywell

@@ -372,26 +372,59 @@ TEST_F(ApprovalsScriptedTest, SecondsLeftIsClampedAndMissingFieldsAreEmpty) {
     EXPECT_EQ(requests[0].secondsLeft(), 1);
 }
 
-TEST_F(ApprovalsScriptedTest, AMalformedReplyAbandonsThePollAndKeepsTheRequests) {
-    pendingReply(R"({"requests":[{"challenge":"a","choices":[1,2,3],"seconds_left":60}]})");
+// A malformed request is skipped alone, null counts as absent, and a request without "choices"
+// is kept with no numbers to pick.
+TEST_F(ApprovalsScriptedTest, AMalformedRequestIsSkippedAloneAndNullCountsAsAbsent) {
+    pendingReply(R"({"requests":[
+        {"challenge":"bad-choices","choices":"12","seconds_left":60},
+        {"challenge":"bad-choice","choices":[1,"x"],"seconds_left":60},
+        {"challenge":"bad-seconds","choices":[1,2,3],"seconds_left":"5"},
+        {"challenge":"a","choices":[1,2,3],"seconds_left":60},
+        {"challenge":"null-seconds","choices":[4,5,6],"seconds_left":null},
+        {"challenge":"no-choices","agent":null,"seconds_left":60},
+        {"challenge":"null-choices","choices":null,"seconds_left":60}]})");
     await(approvals.refresh());
-    ASSERT_EQ(approvals.requests().size(), 1);
-    QSignalSpy changed(&approvals, &Approvals::changed);
-    for (const QByteArray& body :
-         {QByteArray(R"({"requests":[{"challenge":"b","choices":"12"}]})"),
-          QByteArray(R"({"requests":[{"choices":[1,"x"]}]})"),
-          QByteArray(R"({"requests":[{"seconds_left":"5"}]})"), QByteArray(R"({"requests":{}})")}) {
+    QStringList challenges;
+    for (const SignInRequest& request : approvals.requests())
+        challenges << request.challenge;
+    EXPECT_EQ(challenges, (QStringList{"a", "null-seconds", "no-choices", "null-choices"}));
+    EXPECT_EQ(approvals.requests()[0].choices, (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(approvals.requests()[1].secondsLeft(), 0);
+    EXPECT_TRUE(approvals.requests()[2].choices.isEmpty());
+    EXPECT_EQ(approvals.requests()[2].agent, "");
+    EXPECT_TRUE(approvals.requests()[2].isLive());
+    EXPECT_TRUE(approvals.requests()[3].choices.isEmpty());
+
+    // A "requests" that is no list, or a reply that is no JSON object: the pairing brings nothing.
+    for (const QByteArray& body : {QByteArray(R"({"requests":{}})"), QByteArray("[1,2]")}) {
+        pendingReply(R"({"requests":[{"challenge":"a","choices":[1,2,3],"seconds_left":60}]})");
+        await(approvals.refresh());
         pendingReply(body);
         await(approvals.refresh());
-        EXPECT_EQ(approvals.requests().size(), 1) << body.toStdString();
-        EXPECT_EQ(approvals.requests().first().challenge, "a");
+        EXPECT_TRUE(approvals.requests().isEmpty()) << body.toStdString();
     }
-    EXPECT_EQ(changed.size(), 0);
+}
 
-    // A reply that is no JSON object counts as no reply: the pairing adds nothing.
-    pendingReply("[1,2]");
-    await(approvals.refresh());
-    EXPECT_TRUE(approvals.requests().isEmpty());
+// A wipe or a forget while a poll waits for its reply: that poll's answer is dropped, so the
+// requests of a removed pairing do not come back.
+TEST_F(ApprovalsScriptedTest, APollStartedBeforeAWipeOrAForgetIsDropped) {
+    pendingReply(R"({"requests":[{"challenge":"a","choices":[1,2,3],"seconds_left":60}]})");
+    for (const char* removal : {"wipe", "forget"}) {
+        SCOPED_TRACE(removal);
+        if (approvals.pairings().isEmpty()) {
+            ASSERT_EQ(await(approvals.pair(scripted.url() + "/authn/pair?t=tok", "Phone")),
+                      std::nullopt);
+            approvals.stop();
+        }
+        auto polling = approvals.refresh();
+        if (QString(removal) == "wipe")
+            await(approvals.wipe());
+        else
+            await(approvals.forget(approvals.pairings().first()));
+        await(std::move(polling));
+        EXPECT_TRUE(approvals.pairings().isEmpty());
+        EXPECT_TRUE(approvals.requests().isEmpty());
+    }
 }
 
 TEST_F(ApprovalsScriptedTest, ADateHeaderWithItsMonthInCapitalsChangesNothing) {
