@@ -8,7 +8,19 @@ namespace keywell::crypto {
 
 // Standard alphabet with "=" padding.
 QString base64Encode(const QByteArray& bytes);
-// Strict decoding of the standard alphabet: none for any character outside it or bad padding.
+
+// A text read as Base64 (standard alphabet), and whether it is the one canonical text of its
+// bytes: padded to a multiple of four, with the unused low bits of its last character zero. A
+// text that is not canonical was not written by base64Encode; changing the last character of a
+// canonical text can leave the bytes as they were and only make the text non-canonical.
+struct Base64Reading {
+    QByteArray bytes;
+    bool canonical = false;
+};
+// None for a character outside the alphabet, white space or padding in the wrong place.
+std::optional<Base64Reading> readBase64(const QString& text);
+
+// Strict decoding: the bytes of a canonical text only.
 std::optional<QByteArray> base64Decode(const QString& text);
 
 } // namespace keywell::crypto

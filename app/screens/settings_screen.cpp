@@ -469,18 +469,25 @@ QCoro::Task<void> SettingsScreen::restoreBackup() {
     const std::optional<QString> path = co_await choosing;
     if (!path || !self)
         co_return;
+    const QString notABackup = t(QStringLiteral("This is not a TAVERO Authenticator backup file."));
+    // A file far larger than any backup is refused unread, before a password is asked: read
+    // whole on this thread it would freeze the app or exhaust its memory. Reading stops past
+    // the bound too, for files that do not tell their size (devices, pipes).
     QFile file(*path);
-    const bool readable = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    const bool readable = file.open(QIODevice::ReadOnly) && file.size() <= Backup::maxFileBytes;
+    const QByteArray bytes = readable ? file.read(Backup::maxFileBytes + 1) : QByteArray();
     file.close();
+    if (!readable || bytes.size() > Backup::maxFileBytes) {
+        _snack(notABackup);
+        co_return;
+    }
     auto asking = askPassword(this, false);
     const std::optional<QString> password = co_await asking;
     if (!password || !self)
         co_return;
 
-    const QString notABackup = t(QStringLiteral("This is not a TAVERO Authenticator backup file."));
     const std::optional<QString> text = decodeUtf8Strict(bytes);
-    if (!readable || !text) {
+    if (!text) {
         _snack(notABackup);
         co_return;
     }

@@ -67,19 +67,23 @@ qint64 wholeNumber(const Json& value, const char* name) {
 }
 
 QByteArray base64Member(const Json& object, const char* name) {
-    const auto decoded =
-        crypto::base64Decode(QString::fromStdString(object.at(name).get_ref<const std::string&>()));
-    if (!decoded)
+    const std::optional<crypto::Base64Reading> reading =
+        crypto::readBase64(QString::fromStdString(object.at(name).get_ref<const std::string&>()));
+    if (!reading)
         throw std::runtime_error(std::string("\"") + name + "\" is not Base64");
-    return *decoded;
+    // Export writes the canonical form only, so any other was changed afterwards, for instance
+    // in the last character, whose unused bits would leave the bytes and the tag as they were.
+    if (!reading->canonical)
+        throw BackupError(BackupError::wrongPassword);
+    return reading->bytes;
 }
 
 } // namespace
 
 QCoro::Task<QByteArray> Backup::deriveKey(QString password, QByteArray salt, quint32 memoryKiB,
                                           quint32 passes) {
-    co_return co_await crypto::argon2idAsync(password.toUtf8(), salt, memoryKiB, passes, 1,
-                                             keyLength);
+    auto deriving = crypto::argon2idAsync(password.toUtf8(), salt, memoryKiB, passes, 1, keyLength);
+    co_return co_await std::move(deriving);
 }
 
 QCoro::Task<QString> Backup::exportBackup(QList<OtpAccount> accounts, QString password) {
@@ -87,7 +91,8 @@ QCoro::Task<QString> Backup::exportBackup(QList<OtpAccount> accounts, QString pa
         throw BackupError(BackupError::shortPassword);
     const QByteArray salt = randomValue(saltLength);
     const QByteArray nonce = randomValue(nonceLength);
-    const QByteArray key = co_await deriveKey(password, salt, memoryKiB, passes);
+    auto deriving = deriveKey(password, salt, memoryKiB, passes);
+    const QByteArray key = co_await deriving;
 
     Json list = Json::array();
     for (const OtpAccount& account : accounts)
@@ -154,8 +159,9 @@ QCoro::Task<QList<OtpAccount>> Backup::restoreFile(QByteArray bytes, QString pas
     // The envelope's text is not needed any more; a large backup holds most of its size there.
     file.reset();
 
-    const QByteArray key = co_await deriveKey(password, salt, static_cast<quint32>(memory),
-                                              static_cast<quint32>(passCount));
+    auto deriving =
+        deriveKey(password, salt, static_cast<quint32>(memory), static_cast<quint32>(passCount));
+    const QByteArray key = co_await deriving;
     std::optional<QByteArray> plaintext = crypto::aesGcmOpen(key, nonce, data, tag);
     data = QByteArray();
     if (!plaintext)

@@ -48,3 +48,31 @@ TEST(Base64, RefusesAnythingButTheCanonicalStandardForm) {
         EXPECT_FALSE(base64Decode(QString::fromLatin1(text)).has_value()) << text;
     EXPECT_FALSE(base64Decode(QStringLiteral("Zm9\u00e9")).has_value());
 }
+
+// Reading tells a text outside Base64 from Base64 that is not the canonical text of its bytes;
+// the backup reports the first as malformed and the second as changed.
+TEST(Base64, ReadingTellsForeignTextFromANonCanonicalForm) {
+    struct Case {
+        const char* text;
+        bool base64;
+        bool canonical;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"Zm8=", true, true, "fo"}, {"Zm9=", true, false, "fo"}, // unused bits set
+        {"Zh==", true, false, "f"}, {"Zg", true, false, "f"},    // padding missing
+        {"", true, true, ""},       {"Zg=", false, false, ""},
+        {"Zm=v", false, false, ""}, {"Zm9v Yg==", false, false, ""},
+        {"-_8=", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Base64Reading> reading = readBase64(QString::fromLatin1(c.text));
+        ASSERT_EQ(reading.has_value(), c.base64);
+        if (!reading)
+            continue;
+        EXPECT_EQ(reading->canonical, c.canonical);
+        EXPECT_EQ(reading->bytes, QByteArray(c.bytes));
+    }
+    EXPECT_FALSE(readBase64(QStringLiteral("Zm9\u00e9")).has_value());
+}

@@ -1,6 +1,7 @@
 #include "i18n/i18n.h"
 #include "screen_fixture.h"
 #include "screens/settings_screen.h"
+#include "store/backup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,6 +148,28 @@ TEST_F(SettingsScreenTest, RestoreFailuresAreWorded) {
         EXPECT_TRUE(waitForMessage("This is not a TAVERO Authenticator backup file."))
             << path.toStdString();
         // Let the message go, so the next one is seen as new.
+        ui::MessageBar::current(window)->deleteLater();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(services.vault->accounts().size(), 2);
+}
+
+// A file far larger than any backup, or one that never ends, is refused unread and before a
+// password is asked.
+TEST_F(SettingsScreenTest, RestoreRefusesFilesBeyondTheBoundUnread) {
+    addTwo();
+    const QString huge = dir.filePath("huge.oab");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(Backup::maxFileBytes + 1)); // sparse: nothing is written
+    }
+    for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        picker->openPath = path;
+        click("settings-restore");
+        EXPECT_TRUE(waitForMessage("This is not a TAVERO Authenticator backup file."));
+        EXPECT_EQ(dialog("password-dialog"), nullptr);
         ui::MessageBar::current(window)->deleteLater();
         QApplication::processEvents();
     }

@@ -119,6 +119,18 @@ TEST_F(BackupTest, WrongPasswordOrAnyChangeFailsTheTag) {
         holder[member] = text;
         return dump(file);
     };
+    // The last character before the padding, moved on by one in the alphabet: for "mac" and
+    // "salt" (and "data" when it ends in padding) that changes only bits the bytes do not use.
+    const auto changedLastCharacter = [](Json file, const char* member, bool inKdf) {
+        static const std::string alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        Json& holder = inKdf ? file["kdf"] : file;
+        std::string text = holder[member];
+        const size_t last = text.find_last_not_of('=');
+        text[last] = alphabet[(alphabet.find(text[last]) + 1) % 64];
+        holder[member] = text;
+        return dump(file);
+    };
     struct Case {
         const char* what;
         QString file;
@@ -132,6 +144,9 @@ TEST_F(BackupTest, WrongPasswordOrAnyChangeFailsTheTag) {
         {"nonce", changedFirstCharacter(parse(*exported), "nonce", false)},
         {"mac", changedFirstCharacter(parse(*exported), "mac", false)},
         {"salt", changedFirstCharacter(parse(*exported), "salt", true)},
+        {"last of data", changedLastCharacter(parse(*exported), "data", false)},
+        {"last of mac", changedLastCharacter(parse(*exported), "mac", false)},
+        {"last of salt", changedLastCharacter(parse(*exported), "salt", true)},
         {"m", dump(moreMemory)},
         {"t", dump(morePasses)},
     };
