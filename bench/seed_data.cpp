@@ -19,7 +19,8 @@ const char* const issuers[] = {"GitHub", "Google", "Microsoft", "Dropbox", "Amaz
 
 QCoro::Task<int> seed(int count, QString pin) {
     Vault vault;
-    co_await vault.load();
+    auto loading = vault.load();
+    co_await loading;
     QList<OtpAccount> accounts;
     for (int i = 0; i < count; ++i) {
         OtpAccount account;
@@ -31,11 +32,14 @@ QCoro::Task<int> seed(int count, QString pin) {
             QStringLiteral("seed-secret-%1").arg(i, 8, 10, QLatin1Char('0')).toLatin1());
         accounts.append(account);
     }
-    const auto [added, present] = co_await vault.addAll(accounts);
+    auto adding = vault.addAll(accounts);
+    const auto [added, present] = co_await adding;
     if (!pin.isEmpty()) {
         AppLock lock;
-        co_await lock.load();
-        co_await lock.setPin(pin);
+        auto loadingLock = lock.load();
+        co_await loadingLock;
+        auto setting = lock.setPin(pin);
+        co_await setting;
     }
     std::printf("%d accounts added (%d already there)%s\n", added, present,
                 pin.isEmpty() ? "" : ", PIN set");

@@ -69,7 +69,8 @@ QCoro::Task<int> openBackup(QByteArray bytes, QString password) {
     QList<OtpAccount> accounts;
     QString failure;
     try {
-        accounts = co_await Backup::restoreFile(std::move(bytes), password);
+        auto opening = Backup::restoreFile(std::move(bytes), password);
+        accounts = co_await opening;
     } catch (const BackupError& error) {
         failure = error.message();
     } catch (const std::exception&) {
@@ -89,7 +90,8 @@ QCoro::Task<int> createBackup(QList<OtpAccount> accounts, QString password, QStr
     QString text;
     QString failure;
     try {
-        text = co_await Backup::exportBackup(accounts, password);
+        auto sealing = Backup::exportBackup(accounts, password);
+        text = co_await sealing;
     } catch (const BackupError& error) {
         failure = error.message();
     } catch (const std::exception& error) {

@@ -14,8 +14,8 @@ using namespace keywell;
 // Catches inside the task: QCoro::waitFor would never return for a task that throws.
 QCoro::Task<bool> restoreQuietly(QString text) {
     try {
-        const QList<OtpAccount> accounts =
-            co_await Backup::restore(text, QStringLiteral("fuzz password"));
+        auto opening = Backup::restore(text, QStringLiteral("fuzz password"));
+        const QList<OtpAccount> accounts = co_await opening;
         for (const OtpAccount& account : accounts) {
             if (OtpAccount::fromJson(account.toJson()).toJson() != account.toJson())
                 __builtin_trap();

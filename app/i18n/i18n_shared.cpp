@@ -19,11 +19,13 @@ Preferences* sharedPreferences() {
 } // namespace
 
 QCoro::Task<void> initI18n() {
-    co_await initI18n(catalogAssetPath, sharedPreferences());
+    auto initialising = initI18n(catalogAssetPath, sharedPreferences());
+    co_await initialising;
 }
 
 QCoro::Task<void> setLang(QString code) {
-    co_await setLang(std::move(code), sharedPreferences());
+    auto setting = setLang(std::move(code), sharedPreferences());
+    co_await setting;
 }
 
 } // namespace keywell

@@ -77,7 +77,8 @@ QCoro::Task<bool> Dialog::confirm(QWidget* anchor, QString title, QString text, 
     auto* dialog = new Dialog(anchor, title, text);
     dialog->addButton(cancelText, QString(), ButtonStyle::Text);
     dialog->addButton(actionText, QStringLiteral("action"), ButtonStyle::Destructive);
-    const QString result = co_await dialog->exec();
+    auto answering = dialog->exec();
+    const QString result = co_await answering;
     co_return result == QLatin1String("action");
 }
 
