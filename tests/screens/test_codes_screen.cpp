@@ -379,8 +379,10 @@ TEST_F(CodesScreenTest, FailedSaveIsReportedAndTheRowsShowWhatIsStored) {
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
-        if (auto* bar = ui::MessageBar::current(root.get()))
-            delete bar;
+        if (auto* bar = ui::MessageBar::current(root.get())) {
+            bar->deleteLater();
+            settle();
+        }
         change();
         settle();
         auto* bar = ui::MessageBar::current(root.get());
