@@ -21,8 +21,12 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     services.lock = new AppLock;
     services.approvals = new Approvals(SecureBox::instance(), Preferences::instance());
 
-    // Reports its own failures through its load state; never throws.
-    co_await services.vault->load();
+    // The accounts are read in the background: the first screen (PIN set-up or the lock screen)
+    // needs none, and with many accounts the read is most of the start. The codes screen shows
+    // nothing while it runs, and changes made meanwhile wait for it (Vault::isLoading). The load
+    // reports its own failures through its load state and never throws; the task runs on
+    // after this one has finished.
+    auto vaultLoad = services.vault->load();
 
     QString startError;
     auto lockLoad = services.lock->load();

@@ -5,6 +5,7 @@
 #include "auth_app.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
+#include "screens/codes_list_view.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
     }
     test::await(services.lock->tryPin(QStringLiteral("123456")));
     QCoreApplication::processEvents();
-    print("first-row", window.findChild<QWidget*>(QStringLiteral("acct-first")));
+    if (auto* list = window.findChild<CodesListView*>(QStringLiteral("codes-list"))) {
+        const QRect row = list->rowRect(list->indexForName(QStringLiteral("acct-first")));
+        const QPoint center = list->viewport()->mapTo(&window, row.center());
+        std::printf("first-row %d %d\n", center.x(), center.y());
+    }
     return 0;
 }

@@ -59,7 +59,8 @@ int run(const QStringList& arguments) {
     const qint64 seconds = at ? *at : nowSeconds(nullptr);
     int status = kExitOk;
     for (qsizetype i = 0; i < links.size(); ++i) {
-        const std::optional<OtpAccount> account = parseOtpAuth(links[i]);
+        // Only the code is printed: the account needs no id.
+        const std::optional<OtpAccount> account = parseOtpAuth(links[i], AccountIdChoice::None);
         const std::optional<QString> code = account ? accountCode(*account, seconds) : std::nullopt;
         if (!code) {
             // Named by position only: the text may hold a secret.

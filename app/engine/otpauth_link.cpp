@@ -27,7 +27,7 @@ std::optional<qint64> wholeNumber(const QHash<QString, QString>& parameters, con
 
 } // namespace
 
-std::optional<OtpAccount> parseOtpAuth(const QString& text) {
+std::optional<OtpAccount> parseOtpAuth(const QString& text, AccountIdChoice id) {
     const std::optional<LinkUri> uri = parseLinkUri(text.trimmed());
     if (!uri || uri->scheme != QLatin1String("otpauth"))
         return std::nullopt;
@@ -66,7 +66,8 @@ std::optional<OtpAccount> parseOtpAuth(const QString& text) {
     account.counter = wholeNumber(*parameters, "counter").value_or(0);
     if (type == QLatin1String("totp") && account.period <= 0)
         return std::nullopt;
-    account.id = newId();
+    if (id == AccountIdChoice::Fresh)
+        account.id = newId();
     return account;
 }
 

@@ -4,9 +4,10 @@
 #include "engine/clock.h"
 #include "engine/now_seconds.h"
 #include "i18n/i18n.h"
-#include "screens/account_row.h"
 #include "screens/clipboard_clearing.h"
 #include "screens/code_display.h"
+#include "screens/codes_list_model.h"
+#include "screens/codes_list_view.h"
 #include "screens/codes_timing.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
@@ -21,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace keywell {
@@ -35,7 +34,6 @@ CodesTiming& codesTiming() {
 namespace {
 
 constexpr qint64 bannerThresholdSeconds = 15;
-constexpr qint64 expiringSeconds = 5;
 
 QWidget* makeEmptyState(QWidget* parent) {
     auto* empty = new QWidget(parent);
@@ -79,7 +77,7 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     : QWidget(parent), _services(services), _layout(new QVBoxLayout(this)),
       _notice(new QWidget(this)), _empty(makeEmptyState(this)), _banner(new QWidget(this)),
       _bannerText(new QLabel(_banner)), _search(new QLineEdit(this)),
-      _scroll(new QScrollArea(this)), _list(new QWidget), _rowsLayout(new QVBoxLayout) {
+      _model(new CodesListModel(services.vault, this)), _view(new CodesListView(_model, this)) {
     setObjectName(QStringLiteral("codes-screen"));
     _layout->setContentsMargins(20, 16, 20, 0);
     _layout->setSpacing(12);
@@ -88,13 +86,11 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     _notice->setAttribute(Qt::WA_StyledBackground);
     auto* noticeLayout = new QHBoxLayout(_notice);
     noticeLayout->setContentsMargins(14, 10, 14, 10);
-    auto* noticeText = new QLabel(_notice);
-    noticeText->setObjectName(QStringLiteral("vault-notice-text"));
-    noticeText->setWordWrap(true);
-    noticeLayout->addWidget(noticeText);
-    const VaultLoadState loadState = _services.vault->loadState();
-    noticeText->setText(vaultNoticeText(loadState));
-    _notice->setVisible(loadState != VaultLoadState::Loaded);
+    _noticeText = new QLabel(_notice);
+    _noticeText->setObjectName(QStringLiteral("vault-notice-text"));
+    _noticeText->setWordWrap(true);
+    noticeLayout->addWidget(_noticeText);
+    _notice->hide();
     _layout->addWidget(_notice);
 
     _banner->setObjectName(QStringLiteral("clock-banner"));
@@ -128,31 +124,19 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     connect(_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
         clear->setVisible(!text.isEmpty());
         _query = text;
-        _rebuild();
+        _model->setQuery(text);
     });
     _layout->addWidget(_search);
 
-    _list->setObjectName(QStringLiteral("codes-list"));
-    _rowsLayout->setContentsMargins(0, 0, 0, 0);
-    _rowsLayout->setSpacing(4);
-    auto* listLayout = new QVBoxLayout(_list);
-    listLayout->setContentsMargins(0, 0, 6, listBottomSpace);
-    listLayout->setSpacing(0);
-    listLayout->addLayout(_rowsLayout);
-    listLayout->addStretch(1);
-    _scroll->setWidget(_list);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _list->setAutoFillBackground(false);
-    _layout->addWidget(_scroll, 1);
+    _layout->addWidget(_view, 1);
     _layout->addWidget(_empty, 1);
+    connect(_view, &CodesListView::tapped, this, &CodesScreen::_tap);
+    connect(_view, &CodesListView::menuRequested, this, [this](const QString& id) { _menu(id); });
+    connect(_view, &CodesListView::nextRequested, this, [this](const QString& id) { _next(id); });
 
-    connect(_services.vault, &Vault::changed, this, [this] {
-        _orderDirty = true;
-        refresh();
-    });
+    // The model follows the vault by itself (it connected first); the rest of the screen
+    // follows here.
+    connect(_services.vault, &Vault::changed, this, &CodesScreen::_rebuild);
     connect(_services.lock, &AppLock::changed, this, &CodesScreen::_rebuild);
     connect(_services.approvals, &Approvals::changed, this, &CodesScreen::_rebuild);
 
@@ -164,43 +148,64 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     _revealTimer.setSingleShot(true);
     connect(&_revealTimer, &QTimer::timeout, this, [this] {
         _revealed.reset();
-        _rebuild();
+        _model->setRevealed(std::nullopt);
     });
-    refresh();
+    _model->setNow(nowSeconds(_services.approvals));
+    _rebuild();
 }
 
 CodesScreen::~CodesScreen() = default;
 
+const QHash<QString, QString>& CodesScreen::cache() const {
+    return _model->cache();
+}
+
 void CodesScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!_firstFrameDone) {
-        _firstFrameDone = true;
-        refresh();
+    _watchWindow();
+    refresh();
+}
+
+void CodesScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    _tick.stop();
+}
+
+void CodesScreen::_watchWindow() {
+    QWidget* top = window();
+    if (top == _watchedWindow || top == this)
+        return;
+    if (_watchedWindow)
+        _watchedWindow->removeEventFilter(this);
+    _watchedWindow = top;
+    top->installEventFilter(this);
+}
+
+bool CodesScreen::eventFilter(QObject* watched, QEvent* event) {
+    // A minimised window keeps its widgets "visible": its state says whether anyone can look.
+    if (watched == _watchedWindow && event->type() == QEvent::WindowStateChange) {
+        if (_inSight())
+            refresh();
+        else
+            _tick.stop();
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CodesScreen::_inSight() const {
+    return isVisible() && !window()->isMinimized();
 }
 
 void CodesScreen::refresh() {
+    const qint64 before = _model->now();
     const qint64 now = nowSeconds(_services.approvals);
-    const QList<OtpAccount>& accounts = _services.vault->accounts();
-    for (const OtpAccount& account : accounts) {
-        const QString key = slotKey(account, now);
-        if (_cache.contains(key))
-            continue;
-        _cache.insert(key, accountCode(account, now).value_or(codePlaceholder));
+    _model->setNow(now);
+    _view->advance(before, now);
+    if (!_inSight()) {
+        // Nobody looks: no tick until the screen or its window is shown again.
+        _tick.stop();
+        return;
     }
-    // Past the bound, and holding codes of past steps: keep only the current ones.
-    if (_cache.size() > qMax<qsizetype>(cacheLimit, accounts.size())) {
-        // Emptying the whole cache instead would leave every row blank once there are more
-        // accounts than the bound.
-        QHash<QString, QString> current;
-        for (const OtpAccount& account : accounts) {
-            const QString key = slotKey(account, now);
-            current.insert(key, _cache.value(key));
-        }
-        _cache = std::move(current);
-    }
-    _rebuild();
-
     const int tick = codesTiming().tickMs;
     const qint64 millis = Clock::current().nowMillis();
     _tick.start(int(tick - ((millis % tick) + tick) % tick) + 5);
@@ -209,8 +214,15 @@ void CodesScreen::refresh() {
 void CodesScreen::_rebuild() {
     const QList<OtpAccount>& accounts = _services.vault->accounts();
     const bool empty = accounts.isEmpty();
-    _empty->setVisible(empty);
-    _scroll->setVisible(!empty);
+    // While the accounts are still being read, an empty list means nothing yet: neither the
+    // invitation to add one nor an empty list is shown.
+    const bool loading = _services.vault->isLoading();
+    _empty->setVisible(empty && !loading);
+    _view->setVisible(!empty && !loading);
+    const VaultLoadState loadState = _services.vault->loadState();
+    if (loadState != VaultLoadState::Loaded && !loading)
+        _noticeText->setText(vaultNoticeText(loadState));
+    _notice->setVisible(loadState != VaultLoadState::Loaded && !loading);
     _updateBanner();
     const bool searchable = accounts.size() > 4;
     if (!searchable && !_query.isEmpty()) {
@@ -218,7 +230,7 @@ void CodesScreen::_rebuild() {
         _search->clear();
     }
     _search->setVisible(searchable);
-    _rebuildRows(nowSeconds(_services.approvals));
+    _model->setHiding(_services.lock->hideCodes());
 }
 
 void CodesScreen::_updateBanner() {
@@ -234,80 +246,6 @@ void CodesScreen::_updateBanner() {
             _bannerText->setText(text);
     }
     _banner->setVisible(show);
-}
-
-void CodesScreen::_rebuildRows(qint64 now) {
-    const QList<OtpAccount>& accounts = _services.vault->accounts();
-    const bool filtering = !_query.trimmed().isEmpty();
-    const bool hiding = _services.lock->hideCodes();
-    if (_orderDirty)
-        _syncRows();
-    for (const OtpAccount& account : accounts) {
-        AccountRow* row = _rows.value(account.id);
-        // Names, badge and colour change only with a rename: most passes reuse them.
-        AccountRowState state = row->state();
-        if (row->issuer() != account.issuer || row->label() != account.label ||
-            state.letter.isEmpty()) {
-            row->setNames(account.issuer, account.label);
-            state.title = account.title();
-            state.label =
-                !account.issuer.isEmpty() && !account.label.isEmpty() ? account.label : QString();
-            state.letter = badgeLetter(state.title);
-            state.color = accountColor(account);
-        }
-        const QString cached = _cache.value(slotKey(account, now));
-        const bool hidden = hiding && _revealed != account.id;
-        if (hidden != state.hidden || cached != state.rawCode || state.code.isNull()) {
-            state.hidden = hidden;
-            state.rawCode = cached;
-            state.code = hidden ? hiddenCode : groupCode(cached);
-        }
-        state.counterBased = account.type == QLatin1String("hotp");
-        state.secondsLeft = secondsLeft(account, now);
-        state.ringFraction = double(state.secondsLeft) / double(qMax<qint64>(1, account.period));
-        state.expiring =
-            account.type == QLatin1String("totp") && state.secondsLeft <= expiringSeconds;
-        row->setState(state);
-        const bool visible = !filtering || matchesQuery(account, _query);
-        if (row->isHidden() == visible)
-            row->setVisible(visible);
-    }
-}
-
-void CodesScreen::_syncRows() {
-    _orderDirty = false;
-    QStringList order;
-    QSet<QString> present;
-    for (const OtpAccount& account : _services.vault->accounts()) {
-        if (present.contains(account.id))
-            continue; // one row per id
-        present.insert(account.id);
-        order.append(account.id);
-        if (!_rows.contains(account.id)) {
-            auto* row = new AccountRow(account.id, _list);
-            connect(row, &AccountRow::tapped, this, &CodesScreen::_tap);
-            connect(row, &AccountRow::menuRequested, this,
-                    [this](const QString& id) { _menu(id); });
-            connect(row, &AccountRow::nextRequested, this,
-                    [this](const QString& id) { _next(id); });
-            _rows.insert(account.id, row);
-        }
-    }
-    for (auto it = _rows.begin(); it != _rows.end();) {
-        if (!present.contains(it.key())) {
-            delete it.value();
-            it = _rows.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (order != _rowOrder) {
-        for (const QString& id : order)
-            _rowsLayout->removeWidget(_rows.value(id));
-        for (const QString& id : order)
-            _rowsLayout->addWidget(_rows.value(id));
-        _rowOrder = order;
-    }
 }
 
 const OtpAccount* CodesScreen::_account(const QString& id) const {
@@ -330,7 +268,8 @@ void CodesScreen::_tap(const QString& id) {
         _reveal(id);
         return;
     }
-    const QString code = _cache.value(slotKey(*account, nowSeconds(_services.approvals)));
+    // The code in sight is the one copied.
+    const QString code = _model->code(*account);
     // Nothing to copy before the code exists, nor for an account without a code.
     if (!code.isEmpty() && code != codePlaceholder)
         _copy(code);
@@ -339,7 +278,7 @@ void CodesScreen::_tap(const QString& id) {
 void CodesScreen::_reveal(const QString& id) {
     _revealTimer.stop();
     _revealed = id;
-    _rebuild();
+    _model->setRevealed(id);
     _revealTimer.start(codesTiming().revealMs);
 }
 

@@ -11,40 +11,43 @@
 
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace keywell {
 
-class AccountRow;
+class CodesListModel;
+class CodesListView;
 struct OtpAccount;
 
 // The first tab: every account with its current code, a countdown or a "Next code" button, copy
 // with clipboard clearing, hidden codes revealed by a tap, search, the clock warning and the row
-// menu. Codes are computed once per account per time step and cached by slot key.
+// menu. The list is a model and a view: codes are computed when a row comes into sight, once per
+// account per time step (slot key), and the one-second tick repaints only the rows in sight; it
+// stops while the screen or its window is hidden or minimised.
 class CodesScreen final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int cacheLimit = 400;
-    // Space below the last row, so the floating add button never covers it.
-    static constexpr int listBottomSpace = 96;
-
     CodesScreen(Services services, QWidget* parent = nullptr);
     ~CodesScreen() override;
 
-    // One refresh pass: compute the codes of slots not yet cached, then rebuild.
+    // One tick: take the time, repaint the rows in sight that it changes, arm the next tick
+    // (only while the screen is in sight).
     void refresh();
-    const QHash<QString, QString>& cache() const { return _cache; }
+    const QHash<QString, QString>& cache() const;
     QString query() const { return _query; }
+    CodesListModel* model() const { return _model; }
+    CodesListView* view() const { return _view; }
+    bool ticking() const { return _tick.isActive(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _rebuild();
-    void _rebuildRows(qint64 now);
-    // Makes one row per account, in vault order; needed only after the vault changed.
-    void _syncRows();
+    bool _inSight() const;
+    void _watchWindow();
     void _updateBanner();
     void _tap(const QString& id);
     void _reveal(const QString& id);
@@ -62,22 +65,18 @@ private:
     QTimer _tick;
     QTimer _revealTimer;
     QString _query;
-    QHash<QString, QString> _cache;
     std::optional<QString> _revealed;
-    bool _firstFrameDone = false;
-    bool _orderDirty = true;
+    QPointer<QWidget> _watchedWindow;
 
     QVBoxLayout* _layout;
     QWidget* _notice;
+    QLabel* _noticeText = nullptr;
     QWidget* _empty;
     QWidget* _banner;
     QLabel* _bannerText;
     QLineEdit* _search;
-    QScrollArea* _scroll;
-    QWidget* _list;
-    QVBoxLayout* _rowsLayout;
-    QHash<QString, AccountRow*> _rows;
-    QStringList _rowOrder;
+    CodesListModel* _model;
+    CodesListView* _view;
 };
 
 } // namespace keywell

@@ -4,6 +4,7 @@
 #include "platform/secure_box.h"
 
 #include "json/bounded_json.h"
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
@@ -128,6 +129,24 @@ QList<OtpAccount> Vault::decode(const QString& text) {
 }
 
 QCoro::Task<void> Vault::load() {
+    _loading = true;
+    auto reading = _load();
+    co_await reading;
+    _loading = false;
+    emit loadFinished();
+    emit changed();
+}
+
+QCoro::Task<void> Vault::_untilLoaded() {
+    // A change made while the stored list is still being read would be lost to the load, or
+    // would overwrite the stored list with the new account alone.
+    while (_loading) {
+        auto finished = qCoro(this, &Vault::loadFinished);
+        co_await std::move(finished);
+    }
+}
+
+QCoro::Task<void> Vault::_load() {
     std::optional<QString> stored;
     QString failure;
     try {
@@ -150,7 +169,6 @@ QCoro::Task<void> Vault::load() {
                                       "overwritten: ") +
                        failure;
         _takeAsStored();
-        emit changed();
         co_return;
     }
     if (stored) {
@@ -168,7 +186,6 @@ QCoro::Task<void> Vault::load() {
         }
     }
     _takeAsStored();
-    emit changed();
 }
 
 QCoro::Task<void> Vault::_keepAside(QString value) {
@@ -270,6 +287,7 @@ OtpAccount* Vault::_find(const QString& id) {
 }
 
 QCoro::Task<bool> Vault::add(OtpAccount account) {
+    co_await _untilLoaded();
     if (contains(account))
         co_return false;
     _accounts.append(std::move(account));
@@ -279,6 +297,7 @@ QCoro::Task<bool> Vault::add(OtpAccount account) {
 }
 
 QCoro::Task<std::pair<int, int>> Vault::addAll(QList<OtpAccount> accounts) {
+    co_await _untilLoaded();
     QSet<QString> fingerprints;
     for (const OtpAccount& existing : _accounts)
         fingerprints.insert(existing.fingerprint());
@@ -302,12 +321,14 @@ QCoro::Task<std::pair<int, int>> Vault::addAll(QList<OtpAccount> accounts) {
 }
 
 QCoro::Task<void> Vault::remove(OtpAccount account) {
+    co_await _untilLoaded();
     _accounts.removeIf([&](const OtpAccount& existing) { return existing.id == account.id; });
     auto saving = _save();
     co_await saving;
 }
 
 QCoro::Task<void> Vault::rename(OtpAccount account, QString issuer, QString label) {
+    co_await _untilLoaded();
     if (OtpAccount* stored = _find(account.id)) {
         stored->issuer = issuer.trimmed();
         stored->label = label.trimmed();
@@ -317,6 +338,7 @@ QCoro::Task<void> Vault::rename(OtpAccount account, QString issuer, QString labe
 }
 
 QCoro::Task<void> Vault::move(OtpAccount account, int delta) {
+    co_await _untilLoaded();
     const auto found = std::find_if(_accounts.cbegin(), _accounts.cend(),
                                     [&](const OtpAccount& a) { return a.id == account.id; });
     if (found == _accounts.cend())
@@ -331,6 +353,7 @@ QCoro::Task<void> Vault::move(OtpAccount account, int delta) {
 }
 
 QCoro::Task<void> Vault::nextCounter(OtpAccount account) {
+    co_await _untilLoaded();
     // A counter already at its largest value stays there rather than overflowing.
     OtpAccount* stored = _find(account.id);
     if (stored && stored->counter < std::numeric_limits<qint64>::max())
@@ -340,6 +363,7 @@ QCoro::Task<void> Vault::nextCounter(OtpAccount account) {
 }
 
 QCoro::Task<void> Vault::wipe() {
+    co_await _untilLoaded();
     _accounts.clear();
     _takeAsStored();
     auto removing = _box.remove(storageKey);

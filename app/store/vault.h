@@ -37,6 +37,9 @@ public:
     explicit Vault(QObject* parent = nullptr);
 
     const QList<OtpAccount>& accounts() const { return _accounts; }
+    // True while a load runs: the list is not read yet, so empty does not mean "no accounts".
+    // Changes asked for meanwhile wait for the load to finish.
+    bool isLoading() const { return _loading; }
     VaultLoadState loadState() const { return _loadState; }
     // Where the unreadable list now lives (Unreadable only), and why it could not be read.
     const QString& unreadableKey() const { return _unreadableKey; }
@@ -64,8 +67,11 @@ public:
 
 signals:
     void changed();
+    void loadFinished();
 
 private:
+    QCoro::Task<void> _load();
+    QCoro::Task<void> _untilLoaded();
     QCoro::Task<void> _save();
     QCoro::Task<void> _keepAside(QString value);
     // The list in memory is what storage holds (after a load or a wipe).
@@ -75,6 +81,7 @@ private:
     SecureBox& _box;
     QList<OtpAccount> _accounts;
     VaultLoadState _loadState = VaultLoadState::Loaded;
+    bool _loading = false;
     QString _unreadableKey;
     QString _loadError;
     // Set while the stored value may not be overwritten: the reason every save is refused.

@@ -1,7 +1,9 @@
 #include "app_fixture.h"
 #include "main.h"
 
+#include <QTest>
 #include <QVBoxLayout>
+#include <chrono>
 
 using namespace keywell;
 using namespace keywell::test;
@@ -21,4 +23,26 @@ TEST_F(MainTest, LoadsEverythingThenPutsTheRootInTheContentAndReportsTheFirstFra
     EXPECT_EQ(started->services().vault->accounts().size(), 1);
     EXPECT_EQ(started->homeKind(), AuthApp::Home::PinSetup);
     EXPECT_FALSE(started->services().lock->hasPin());
+}
+
+// The first screen needs no accounts: a slow read of them does not hold it back, and they arrive
+// behind it.
+TEST_F(MainTest, ShowsTheLockScreenWithoutWaitingForTheAccounts) {
+    {
+        AppLock lock;
+        await(lock.setPin("123456"));
+    }
+    box->values["vault.v1"] =
+        R"([{"id":"a","issuer":"Example","label":"","secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","algorithm":"SHA1","digits":6,"period":30,"type":"totp","counter":0}])";
+    box->slowKey = "vault.v1";
+    box->slowReadMs = std::chrono::milliseconds(300);
+    QWidget content;
+    new QVBoxLayout(&content);
+    AuthApp* started = await(keywell::main(&content, {}));
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->homeKind(), AuthApp::Home::Lock);
+    Vault* vault = started->services().vault;
+    EXPECT_TRUE(vault->isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !vault->isLoading(); }, 5000));
+    EXPECT_EQ(vault->accounts().size(), 1);
 }

@@ -27,6 +27,17 @@ TEST(OtpAuthLink, ReadsAFullLink) {
     EXPECT_EQ(account->period, 60);
     EXPECT_EQ(account->type, QStringLiteral("totp"));
     EXPECT_EQ(account->counter, 0);
+
+    // Without an id (code-only callers) the same account, the id left empty.
+    const auto bare = parseOtpAuth(QStringLiteral("otpauth://totp/Acme%20Co:ann@x.org?secret=jbsw+"
+                                                  "y3dp+ehpk+3pxp&issuer=Acme+Co&algorithm=sha-256"
+                                                  "&digits=8&period=60"),
+                                   AccountIdChoice::None);
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->id.isEmpty());
+    OtpAccount withoutId = *account;
+    withoutId.id.clear();
+    EXPECT_EQ(*bare, withoutId);
 }
 
 TEST(OtpAuthLink, DefaultsAndCounterLinks) {

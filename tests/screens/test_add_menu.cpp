@@ -1,6 +1,7 @@
 #include "engine/otpauth_link.h"
 #include "screen_fixture.h"
 #include "screens/add_menu.h"
+#include "screens/codes_list_view.h"
 #include "screens/scan_screen.h"
 #include "support/qr_image.h"
 
@@ -172,8 +173,11 @@ TEST_F(AddMenuTest, TheShellsAddButtonAndTheApprovalsInvitationOpenTheMenu) {
     click("scan-use");
     ASSERT_TRUE(waitForMessage("Added: Root"));
     ASSERT_EQ(services.vault->accounts().size(), 1);
-    EXPECT_TRUE(
-        waitFor([&] { return find("acct-" + services.vault->accounts()[0].id) != nullptr; }));
+    EXPECT_TRUE(waitFor([&] {
+        auto* list = find<CodesListView>("codes-list");
+        return list != nullptr &&
+               list->indexForName("acct-" + services.vault->accounts()[0].id).isValid();
+    }));
 
     click("tab-approve");
     ASSERT_TRUE(waitFor([&] { return find("approvals-screen") != nullptr; }));

@@ -1,5 +1,8 @@
 #include "engine/clock.h"
-#include "screens/account_row.h"
+#include "home_shell.h"
+#include "screens/account_row_delegate.h"
+#include "screens/codes_list_model.h"
+#include "screens/codes_list_view.h"
 #include "screens/codes_screen.h"
 #include "screens/codes_timing.h"
 #include "store/app_lock.h"
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -28,6 +32,9 @@ using namespace keywell;
 using keywell::test::await;
 
 namespace {
+
+const QColor red = QColor::fromRgba(0xFFFF4D6D);
+const QColor accent = QColor::fromRgba(0xFF38BDF8);
 
 // RFC 6238's SHA-1 key "12345678901234567890".
 const QString rfcSecret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
@@ -79,13 +86,27 @@ protected:
         clock.setMillis(seconds * 1000);
         screen->refresh();
     }
-    AccountRow* row(const QString& id) { return root->findChild<AccountRow*>("acct-" + id); }
-    QString code(const QString& id) { return row(id)->codeText(); }
-    QColor codeColor(const QString& id) { return row(id)->codeColor(); }
+    CodesListView* list() { return root->findChild<CodesListView*>("codes-list"); }
+    // The row found by its stable key, as a test finds any control.
+    QModelIndex row(const QString& id) { return list()->indexForName("acct-" + id); }
+    QRect rowRect(const QString& id) { return list()->rowRect(row(id)); }
+    AccountRowState state(const QString& id) { return screen->model()->rowState(row(id).row()); }
+    QString code(const QString& id) { return row(id).data(CodesListModel::CodeRole).toString(); }
+    QColor codeColor(const QString& id) { return state(id).expiring ? red : accent; }
+    // A real click on the middle of the row (the code, away from the ring or button).
+    void tap(const QString& id) {
+        const QRect rect = rowRect(id);
+        ASSERT_TRUE(rect.isValid()) << id.toStdString();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() + rect.width() / 3, rect.center().y()));
+    }
+    void openMenu(const QString& id) {
+        const QPoint at = rowRect(id).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &event);
+    }
     void menu(const QString& id, const QString& entry) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
-                                row(id)->mapToGlobal(QPoint(10, 10)));
-        QApplication::sendEvent(row(id), &event);
+        openMenu(id);
         auto* button = root->findChild<QPushButton*>("sheet-" + entry);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -115,9 +136,6 @@ protected:
     QPointer<CodesScreen> screen;
 };
 
-const QColor red = QColor::fromRgba(0xFFFF4D6D);
-const QColor accent = QColor::fromRgba(0xFF38BDF8);
-
 } // namespace
 
 TEST_F(CodesScreenTest, EmptyVaultShowsTheInvitationOnly) {
@@ -134,19 +152,17 @@ TEST_F(CodesScreenTest, CodesTurnRedInTheLastFiveSecondsAndBackWithTheNextCode) 
     at(54); // step 1, 6 seconds left
     EXPECT_EQ(code("a"), "287 082");
     EXPECT_EQ(codeColor("a"), accent);
-    AccountRow* ring = row("a");
-    EXPECT_TRUE(ring->showsRing());
-    EXPECT_EQ(ring->state().secondsLeft, 6);
+    EXPECT_FALSE(state("a").counterBased); // a ring, no button
+    EXPECT_EQ(state("a").secondsLeft, 6);
     at(55);
     EXPECT_EQ(codeColor("a"), red);
-    EXPECT_EQ(ring->ringColor(), red);
     at(59);
-    EXPECT_EQ(ring->state().secondsLeft, 1);
+    EXPECT_EQ(state("a").secondsLeft, 1);
     at(60); // a new step begins
     EXPECT_EQ(code("a"), "359 152");
     EXPECT_EQ(codeColor("a"), accent);
-    EXPECT_EQ(ring->state().secondsLeft, 30);
-    EXPECT_DOUBLE_EQ(ring->state().ringFraction, 1.0);
+    EXPECT_EQ(state("a").secondsLeft, 30);
+    EXPECT_DOUBLE_EQ(state("a").ringFraction, 1.0);
 }
 
 // The row paints its code itself: the digits show in the code colour, red when expiring.
@@ -154,10 +170,12 @@ TEST_F(CodesScreenTest, RowPaintsTheCodeInItsColour) {
     await(vault.add(account("a", "Example")));
     open();
     const auto codePainted = [&](const QColor& colour) {
-        const QImage shown = row("a")->grab().toImage();
+        const QRect cell = rowRect("a");
+        const QImage shown = list()->viewport()->grab(cell).toImage();
         // Where the code is drawn: right of the badge, left of the ring, below the title.
-        for (int y = 40; y < 76; ++y)
-            for (int x = 80; x < shown.width() - 80; ++x)
+        const QRect code = AccountRowDelegate::codeRect(QRect(QPoint(0, 0), cell.size()), false);
+        for (int y = code.top(); y <= code.bottom(); ++y)
+            for (int x = code.left(); x <= code.right(); ++x)
                 if (shown.pixelColor(x, y) == colour)
                     return true;
         return false;
@@ -182,7 +200,8 @@ TEST_F(CodesScreenTest, UncomputableAccountsShowThePlaceholderWithANormalRing) {
     EXPECT_EQ(code("zero"), "--- ---");
     EXPECT_EQ(code("eight"), "9428 7082");
     EXPECT_EQ(code("good"), "287 082");
-    EXPECT_EQ(row("bad")->state().secondsLeft, 1);
+    EXPECT_EQ(state("bad").secondsLeft, 1);
+    EXPECT_FALSE(state("bad").counterBased);
 }
 
 TEST_F(CodesScreenTest, CodesAreComputedOncePerStepAndTheCacheStaysBounded) {
@@ -192,11 +211,15 @@ TEST_F(CodesScreenTest, CodesAreComputedOncePerStepAndTheCacheStaysBounded) {
     await(vault.addAll(many));
     open();
     at(59);
-    // More accounts than the bound: every row still has its code.
-    EXPECT_EQ(code("400"), "287 082");
-    EXPECT_EQ(screen->cache().size(), 401);
-    at(60);
-    EXPECT_EQ(screen->cache().size(), 401); // the past step's codes went
+    CodesListModel* model = screen->model();
+    // Every row gives its code when asked, also past the bound.
+    for (int row = 0; row < model->rowCount(); ++row)
+        ASSERT_EQ(model->index(row).data(CodesListModel::RawCodeRole).toString(), "287082");
+    const qint64 computed = model->codesComputed();
+    EXPECT_EQ(code("400"), "287 082"); // asked again: from the cache
+    EXPECT_EQ(model->codesComputed(), computed);
+    at(60); // the cache is past its bound: it starts again
+    EXPECT_LE(screen->cache().size(), CodesListModel::cacheLimit);
     EXPECT_EQ(code("0"), "359 152");
 }
 
@@ -212,7 +235,7 @@ TEST_F(CodesScreenTest, SearchFieldFromFiveAccountsMatchesEveryWord) {
     const auto shown = [&] {
         QStringList ids;
         for (const char* id : {"1", "2", "3", "4", "5"})
-            if (row(id)->isVisible())
+            if (row(id).isValid())
                 ids << id;
         return ids;
     };
@@ -262,7 +285,7 @@ TEST_F(CodesScreenTest, CopyPutsTheCodeOnTheClipboardAndClearsItLater) {
     await(vault.add(account("a", "Example")));
     open();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    QTest::mouseClick(row("a"), Qt::LeftButton);
+    tap("a");
     EXPECT_EQ(clipboard->text(), "287082");
     EXPECT_TRUE(
         root->findChild<QLabel*>("message-text")
@@ -274,7 +297,7 @@ TEST_F(CodesScreenTest, CopyPutsTheCodeOnTheClipboardAndClearsItLater) {
     EXPECT_EQ(clipboard->text(), "");
 
     open();
-    QTest::mouseClick(row("a"), Qt::LeftButton);
+    tap("a");
     clipboard->setText("something else");
     wait(300);
     EXPECT_EQ(clipboard->text(), "something else");
@@ -288,13 +311,13 @@ TEST_F(CodesScreenTest, HiddenCodesAreRevealedByATapAndCopiedByTheNext) {
     const QString hidden = QString::fromUtf16(u"\u2022\u2022\u2022 \u2022\u2022\u2022");
     EXPECT_EQ(code("a"), hidden);
     QGuiApplication::clipboard()->setText("before");
-    QTest::mouseClick(row("a"), Qt::LeftButton);
+    tap("a");
     EXPECT_EQ(code("a"), "287 082");
     EXPECT_EQ(code("b"), hidden);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
-    QTest::mouseClick(row("a"), Qt::LeftButton);
+    tap("a");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "287082");
-    QTest::mouseClick(row("b"), Qt::LeftButton); // the reveal moves
+    tap("b"); // the reveal moves
     EXPECT_EQ(code("a"), hidden);
     EXPECT_EQ(code("b"), "287 082");
     wait(300);
@@ -306,9 +329,10 @@ TEST_F(CodesScreenTest, NextCodeAdvancesACounterBasedAccount) {
     counter.type = "hotp";
     await(vault.add(counter));
     open();
-    EXPECT_EQ(code("h"), "755 224"); // RFC 4226, counter 0
-    EXPECT_FALSE(row("h")->showsRing());
-    QTest::mouseClick(root->findChild<QToolButton*>("next-h"), Qt::LeftButton);
+    EXPECT_EQ(code("h"), "755 224");      // RFC 4226, counter 0
+    EXPECT_TRUE(state("h").counterBased); // a button, no ring
+    const QRect button = AccountRowDelegate::trailingRect(rowRect("h"));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, button.center());
     EXPECT_EQ(vault.accounts().first().counter, 1);
     screen->refresh();
     EXPECT_EQ(code("h"), "287 082");
@@ -343,7 +367,214 @@ TEST_F(CodesScreenTest, RowMenuRenamesMovesAndDeletesWithConfirmation) {
     menu("b", "delete");
     press("dialog-action");
     ASSERT_EQ(vault.accounts().size(), 1);
-    EXPECT_EQ(row("b"), nullptr);
+    EXPECT_FALSE(row("b").isValid());
+}
+
+// The model against the vault: each step changes the vault (or the query) and the rows follow,
+// in vault order, one per id, with the code grouped for display.
+TEST(CodesListModelTest, RowsFollowTheVault) {
+    ManualClock clock{59000};
+    Clock::setCurrent(&clock);
+    StoresInstalled stores;
+    Vault vault;
+    CodesListModel model(&vault);
+    model.setNow(59);
+    OtpAccount eight = account("e", "Eight", "ops");
+    eight.digits = 8;
+    OtpAccount counter = account("h", "GitLab", "home");
+    counter.type = "hotp";
+    const auto shown = [&] {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.index(row).data(CodesListModel::IdRole).toString() + "=" +
+                        model.index(row).data(CodesListModel::CodeRole).toString();
+        return rows.join(' ');
+    };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        const char* rows;
+    } steps[] = {
+        {"empty", [] {}, ""},
+        {"added in order",
+         [&] {
+             await(vault.addAll({account("a", "GitHub", "work"), eight, counter}));
+         },
+         "a=287 082 e=9428 7082 h=755 224"},
+        {"moved down", [&] { await(vault.move(vault.accounts()[0], +1)); },
+         "e=9428 7082 a=287 082 h=755 224"},
+        {"searched", [&] { model.setQuery("GIT"); }, "a=287 082 h=755 224"},
+        {"two words", [&] { model.setQuery("home git"); }, "h=755 224"},
+        {"counter advanced", [&] { await(vault.nextCounter(vault.accounts()[2])); }, "h=287 082"},
+        {"query cleared", [&] { model.setQuery(" "); }, "e=9428 7082 a=287 082 h=287 082"},
+        {"renamed", [&] { await(vault.rename(vault.accounts()[1], "Hub", "")); },
+         "e=9428 7082 a=287 082 h=287 082"},
+        {"deleted", [&] { await(vault.remove(vault.accounts()[0])); }, "a=287 082 h=287 082"},
+        {"hidden", [&] { model.setHiding(true); },
+         "a=\u2022\u2022\u2022 \u2022\u2022\u2022 h=\u2022\u2022\u2022 \u2022\u2022\u2022"},
+        {"one revealed", [&] { model.setRevealed(QString("h")); },
+         "a=\u2022\u2022\u2022 \u2022\u2022\u2022 h=287 082"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change();
+        EXPECT_EQ(shown(), QString::fromUtf8(step.rows));
+    }
+    EXPECT_EQ(model.index(0).data(Qt::DisplayRole).toString(), "Hub");
+    EXPECT_EQ(model.index(0).data(CodesListModel::NameRole).toString(), "acct-a");
+    Clock::setCurrent(nullptr);
+}
+
+// The per-second work follows the rows in sight: a tick over 1,000 accounts in a small window
+// paints and computes only the few rows shown, and a countdown step repaints rings only.
+TEST_F(CodesScreenTest, ATickTouchesOnlyTheRowsInSight) {
+    QList<OtpAccount> many;
+    for (int i = 0; i < 1000; ++i)
+        many.append(account(QString::number(i), QString("Acct %1").arg(i)));
+    await(vault.addAll(many));
+    root->resize(420, 420);
+    open();
+    at(40);
+    settle();
+    const auto [first, last] = list()->rowsInSight();
+    const int inSight = last - first + 1;
+    ASSERT_GT(inSight, 0);
+    EXPECT_LT(inSight, 10);
+    AccountRowDelegate* delegate = list()->rowDelegate();
+    const auto tick = [&](qint64 seconds) {
+        const qint64 painted = delegate->rowsPainted();
+        const qint64 computed = screen->model()->codesComputed();
+        at(seconds);
+        settle();
+        return std::pair{delegate->rowsPainted() - painted,
+                         screen->model()->codesComputed() - computed};
+    };
+    const auto [paintedSame, computedSame] = tick(41); // the same step: rings only
+    EXPECT_GT(paintedSame, 0);
+    EXPECT_LE(paintedSame, inSight);
+    EXPECT_EQ(computedSame, 0);
+    const auto [paintedNew, computedNew] = tick(60); // a new step: new codes for the rows shown
+    EXPECT_GT(paintedNew, 0);
+    EXPECT_LE(paintedNew, inSight);
+    EXPECT_LE(computedNew, inSight);
+    EXPECT_GT(computedNew, 0);
+    // Scrolled to the end, the rows there get their codes when they come into sight.
+    list()->scrollToBottom();
+    settle();
+    EXPECT_EQ(list()->rowsInSight().second, 999);
+    EXPECT_EQ(code("999"), "359 152");
+    EXPECT_LT(screen->model()->codesComputed(), 3 * inSight + 3);
+}
+
+TEST_F(CodesScreenTest, TheTickStopsWhileTheWindowIsMinimisedOrHidden) {
+    await(vault.add(account("a", "Example")));
+    open();
+    EXPECT_TRUE(screen->ticking());
+    root->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(screen->ticking());
+    root->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(screen->ticking());
+    root->hide();
+    EXPECT_FALSE(screen->ticking());
+    root->show();
+    EXPECT_TRUE(screen->ticking());
+}
+
+TEST_F(CodesScreenTest, KeyboardMovesTheSelectionCopiesAndOpensTheMenu) {
+    QList<OtpAccount> accounts;
+    for (int i = 0; i < 12; ++i)
+        accounts.append(account(QString::number(i), QString("Acct %1").arg(i)));
+    accounts[1].secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJR"; // its own code
+    await(vault.addAll(accounts));
+    root->resize(420, 700); // one column
+    open();
+    at(59);
+    CodesListView* view = list();
+    ASSERT_EQ(view->columns(), 1);
+    view->setFocus();
+    const auto selected = [&] {
+        return view->currentIndex().data(CodesListModel::IdRole).toString();
+    };
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(selected(), "0");
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(selected(), "1");
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->currentIndex())); // shown as selected
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    QTest::keyClick(view, Qt::Key_Return);
+    const QString second = state("1").rawCode;
+    EXPECT_EQ(clipboard->text(), second);
+    EXPECT_NE(second, "287082");
+    EXPECT_TRUE(root->findChild<QLabel*>("message-text")->text().startsWith("Code copied"));
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "287082");
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(selected(), "11");
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_LT(view->currentIndex().row(), 11);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(selected(), "11");
+
+    // The menu key and Shift+F10 open the selected row's sheet; its entries act on that row.
+    QTest::keyClick(view, Qt::Key_Menu);
+    auto* up = root->findChild<QPushButton*>("sheet-up");
+    ASSERT_NE(up, nullptr);
+    QTest::mouseClick(up, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(vault.accounts()[10].id, "11");
+    EXPECT_EQ(selected(), "11"); // the selection follows the account
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_NE(root->findChild<QPushButton*>("sheet-rename"), nullptr);
+}
+
+// A wide desktop window shows rows in several columns, at least ten accounts at 1280 x 720, and
+// the add button of the shell never covers a countdown.
+TEST_F(CodesScreenTest, WideWindowsShowColumnsAndTheAddButtonCoversNoCountdown) {
+    QList<OtpAccount> accounts;
+    for (int i = 0; i < 40; ++i)
+        accounts.append(account(QString::number(i), QString("Acct %1").arg(i), "user"));
+    await(vault.addAll(accounts));
+    root->resize(1280, 720);
+    auto* shell = new HomeShell(Services{&vault, &lock, &approvals}, root.get());
+    shell->resize(root->size());
+    root->show();
+    shell->show();
+    settle();
+    CodesListView* view = list();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GE(view->columns(), 2);
+    auto* fab = root->findChild<QWidget*>("fab-add");
+    ASSERT_NE(fab, nullptr);
+    const QRect fabArea(fab->mapTo(root.get(), QPoint(0, 0)), fab->size());
+    int whole = 0;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QRect cell = view->rowRect(view->codes()->index(row));
+        if (view->viewport()->rect().contains(cell))
+            ++whole;
+        const QRect ring =
+            AccountRowDelegate::trailingRect(cell).intersected(view->viewport()->rect());
+        if (ring.isEmpty())
+            continue;
+        const QRect onRoot(view->viewport()->mapTo(root.get(), ring.topLeft()), ring.size());
+        EXPECT_FALSE(onRoot.intersects(fabArea)) << row;
+    }
+    EXPECT_GE(whole, 10);
+}
+
+TEST_F(CodesScreenTest, NothingIsShownWhileTheAccountsAreStillBeingRead) {
+    stores.box->values["vault.v1"] = Vault::encode({account("a", "Example")});
+    stores.box->slowKey = "vault.v1";
+    stores.box->slowReadMs = std::chrono::milliseconds(100);
+    auto loading = vault.load();
+    open();
+    EXPECT_FALSE(root->findChild<QWidget*>("codes-empty")->isVisible());
+    EXPECT_FALSE(list()->isVisible());
+    await(std::move(loading));
+    EXPECT_FALSE(root->findChild<QWidget*>("codes-empty")->isVisible());
+    EXPECT_TRUE(list()->isVisible());
+    EXPECT_EQ(code("a"), "287 082");
 }
 
 // A change whose write fails is reported, and the list goes back to what is stored: no rename
@@ -365,7 +596,8 @@ TEST_F(CodesScreenTest, FailedSaveIsReportedAndTheRowsShowWhatIsStored) {
          }},
         {"next code",
          [&] {
-             QTest::mouseClick(root->findChild<QToolButton*>("next-h"), Qt::LeftButton);
+             const QRect button = AccountRowDelegate::trailingRect(rowRect("h"));
+             QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, button.center());
          }},
         {"delete",
          [&] {
@@ -391,8 +623,8 @@ TEST_F(CodesScreenTest, FailedSaveIsReportedAndTheRowsShowWhatIsStored) {
                   "The change could not be saved. Try again.");
         EXPECT_EQ(vault.accounts(), Vault::decode(stored));
         screen->refresh();
-        ASSERT_NE(row("a"), nullptr);
-        EXPECT_EQ(row("a")->issuer(), "Alpha");
+        ASSERT_TRUE(row("a").isValid());
+        EXPECT_EQ(row("a").data(Qt::DisplayRole).toString(), "Alpha");
         EXPECT_EQ(code("h"), "755 224"); // still counter 0
         EXPECT_EQ(vault.accounts().first().id, "a");
     }

@@ -234,6 +234,29 @@ TEST_F(VaultTest, WipeForgetsEverything) {
     EXPECT_TRUE(vault->accounts().isEmpty());
 }
 
+// Start-up reads the accounts in the background: a change asked for meanwhile waits for the read,
+// so it neither disappears under the loaded list nor overwrites the stored one.
+TEST_F(VaultTest, ChangesDuringALoadWaitForIt) {
+    fillThree();
+    Vault later;
+    box->slowKey = Vault::storageKey;
+    box->slowReadMs = std::chrono::milliseconds(50);
+    auto loading = later.load();
+    EXPECT_TRUE(later.isLoading());
+    EXPECT_TRUE(later.accounts().isEmpty());
+    auto adding = later.add(account("d", "D", "x", "DDDDDDDDDDDDDDDD"));
+    auto moving = later.move(account("a", "A", "x"), +1);
+    await(std::move(loading));
+    EXPECT_FALSE(later.isLoading());
+    EXPECT_TRUE(await(std::move(adding)));
+    await(std::move(moving));
+    EXPECT_EQ(ids(later), QStringList({"b", "a", "c", "d"}));
+    Vault reread;
+    box->slowKey.clear();
+    await(reread.load());
+    EXPECT_EQ(ids(reread), QStringList({"b", "a", "c", "d"}));
+}
+
 TEST_F(VaultTest, LoadKeepsObjectElementsOnlyAndWritesNothing) {
     box->values.insert(Vault::storageKey,
                        QStringLiteral(R"([1,"two",{"id":"a","secret":"jbsw y3dp"},null,[],)"

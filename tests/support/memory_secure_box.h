@@ -2,17 +2,21 @@
 
 #include "platform/secure_box.h"
 
+#include <QCoroTimer>
 #include <QMap>
+#include <chrono>
 
 namespace keywell::test {
 
 // An in-memory secure box for tests; counts writes and can be told to fail reads (as when sealed
-// values cannot be opened) or writes.
+// values cannot be opened) or writes, or to answer the read of one key late (a slow store).
 class MemorySecureBox final : public SecureBox {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
         if (failReads)
             throw SecureBoxError("cannot open");
+        if (key == slowKey)
+            co_await QCoro::sleepFor(slowReadMs);
         if (values.contains(key))
             co_return values.value(key);
         co_return std::nullopt;
@@ -37,6 +41,8 @@ public:
     int writes = 0;
     bool failReads = false;
     bool failWrites = false;
+    QString slowKey;
+    std::chrono::milliseconds slowReadMs{0};
 };
 
 } // namespace keywell::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+namespace keywell {
+
+struct AccountRowState;
+
+// Paints one row of the codes list from the model's row state: a card with the badge, the title,
+// the label, the code and, on the right, the countdown ring or the "Next code" button of a
+// counter-based account. Every row has the same size, set by the view (its cell); the places
+// inside a cell are given by the static functions, which the view uses for hits and repaints.
+class AccountRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // Compact desktop rows: title, label and code one above the other.
+    static constexpr int rowHeight = 80;
+
+    explicit AccountRowDelegate(QObject* parent = nullptr);
+
+    void setCellSize(const QSize& size) { _cellSize = size; }
+    QSize cellSize() const { return _cellSize; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Where the ring (time-based) or the "Next code" button (counter-based) sits in a cell.
+    static QRect trailingRect(const QRect& cell);
+    // Where the code is drawn in a cell; its top depends on whether a label line is shown.
+    static QRect codeRect(const QRect& cell, bool withLabel);
+
+    // Rows painted since the delegate was made: the work of the view, for tests and benchmarks.
+    qint64 rowsPainted() const { return _painted; }
+
+private:
+    void paintRow(QPainter* painter, const QRect& cell, const AccountRowState& state, bool hovered,
+                  bool selected) const;
+
+    QSize _cellSize{480, rowHeight};
+    QIcon _nextIcon;
+    mutable qint64 _painted = 0;
+};
+
+} // namespace keywell
