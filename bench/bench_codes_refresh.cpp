@@ -1,5 +1,6 @@
-// One refresh pass of the codes screen over 1,000 accounts: when every slot's code is already
-// cached (most ticks) and when every slot is new (the first tick of a time step).
+// One tick of the codes screen in a 1280 x 720 window over 1,000 and 10,000 accounts, with the
+// repaint it causes: when every shown slot's code is already cached (most ticks) and when every
+// slot is new (the first tick of a time step). The cost should not grow with the account count.
 #include "engine/clock.h"
 #include "screens/codes_screen.h"
 #include "store/app_lock.h"
@@ -11,19 +12,21 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 
 using namespace keywell;
 
 namespace {
 
 struct Screen {
-    Screen() {
+    explicit Screen(int count) {
         SecureBox::setInstance(std::make_unique<test::MemorySecureBox>());
         vault = std::make_unique<Vault>();
         lock = std::make_unique<AppLock>();
         approvals = std::make_unique<Approvals>(SecureBox::instance(), preferences);
         QList<OtpAccount> accounts;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < count; ++i) {
             OtpAccount account;
             account.id = QString::number(i);
             account.issuer = QStringLiteral("Service %1").arg(i);
@@ -50,30 +53,46 @@ struct Screen {
     CodesScreen* screen;
 };
 
-Screen& shared() {
-    static Screen screen;
-    return screen;
+Screen& shared(int count) {
+    static std::map<int, std::unique_ptr<Screen>> screens;
+    std::unique_ptr<Screen>& screen = screens[count];
+    if (!screen)
+        screen = std::make_unique<Screen>(count);
+    return *screen;
+}
+
+// A tick and the paint it asks for.
+void tick(Screen& s) {
+    s.screen->refresh();
+    QCoreApplication::processEvents();
 }
 
 void BM_RefreshAllCached(benchmark::State& state) {
-    Screen& s = shared();
-    s.screen->refresh();
-    for (auto _ : state)
-        s.screen->refresh();
+    Screen& s = shared(int(state.range(0)));
+    tick(s);
+    for (auto _ : state) {
+        // The next second of the same step.
+        state.PauseTiming();
+        s.clock.advanceSeconds(1);
+        if (s.clock.nowMillis() / 1000 % 30 == 0)
+            s.clock.advanceSeconds(1);
+        state.ResumeTiming();
+        tick(s);
+    }
 }
-BENCHMARK(BM_RefreshAllCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAllCached)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000);
 
 void BM_RefreshAllNew(benchmark::State& state) {
-    Screen& s = shared();
+    Screen& s = shared(int(state.range(0)));
     for (auto _ : state) {
         // A new time step: every slot key is new.
         state.PauseTiming();
         s.clock.advanceSeconds(30);
         state.ResumeTiming();
-        s.screen->refresh();
+        tick(s);
     }
 }
-BENCHMARK(BM_RefreshAllNew)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAllNew)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000);
 
 } // namespace
 
@@ -83,6 +102,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("Goals: a cached pass under 1 ms, a pass with every slot new under 10 ms.\n");
+    std::printf("Goals: a cached tick under 1 ms, a tick with every slot new under 10 ms, the same "
+                "for 1,000 and 10,000 accounts.\n");
     return 0;
 }

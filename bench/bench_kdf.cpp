@@ -1,19 +1,22 @@
-// One PIN check's key derivation (PBKDF2-HMAC-SHA256, 60000 iterations) against `openssl kdf`,
-// and one backup key derivation (Argon2id, 19456 KiB, 2 passes, 1 lane) against the `argon2`
-// command, with the same parameters in the same run.
+// One PIN check's key derivation (PBKDF2-HMAC-SHA256, 60000 iterations) and one backup key
+// derivation (Argon2id, 19456 KiB, 2 passes, 1 lane), each against the same library called
+// in-process with the same parameters in the same run (OpenSSL's PKCS5_PBKDF2_HMAC, libargon2's
+// argon2id_hash_raw): the ratio then measures only what our wrappers add.
 //
-// A command's wall time includes starting the process, which is not derivation work. Each peer
-// is therefore also run with the cheapest parameters its command accepts (PBKDF2 with 1
-// iteration; Argon2id with 8 KiB and 1 pass), and the ratios are given both against the raw
-// wall time and against the wall time less that start-up cost.
+// For reference, also against the `openssl kdf` and `argon2` commands. A command's wall time
+// includes starting the process, which is not derivation work, so each command is also run with
+// the cheapest parameters it accepts (PBKDF2 with 1 iteration; Argon2id with 8 KiB and 1 pass)
+// and those ratios are given against the wall time less that start-up cost as well.
 #include "crypto/argon2id.h"
 #include "crypto/pbkdf2.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <argon2.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <openssl/evp.h>
 #include <string>
 
 namespace {
@@ -42,6 +45,33 @@ void argon2idOurs(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
             crypto::argon2id(kPassword, kSalt, kArgonMemoryKiB, kArgonPasses, 1, 32));
+}
+
+void pbkdf2OpensslInProcess(benchmark::State& state) {
+    unsigned char key[32];
+    for (auto _ : state) {
+        if (PKCS5_PBKDF2_HMAC(kPin.constData(), int(kPin.size()),
+                              reinterpret_cast<const unsigned char*>(kSalt.constData()),
+                              int(kSalt.size()), kPbkdf2Iterations, EVP_sha256(), sizeof key,
+                              key) != 1) {
+            state.SkipWithError("PKCS5_PBKDF2_HMAC failed");
+            return;
+        }
+        benchmark::DoNotOptimize(key);
+    }
+}
+
+void argon2LibraryInProcess(benchmark::State& state) {
+    unsigned char key[32];
+    for (auto _ : state) {
+        if (argon2id_hash_raw(kArgonPasses, kArgonMemoryKiB, 1, kPassword.constData(),
+                              size_t(kPassword.size()), kSalt.constData(), size_t(kSalt.size()),
+                              key, sizeof key) != ARGON2_OK) {
+            state.SkipWithError("argon2id_hash_raw failed");
+            return;
+        }
+        benchmark::DoNotOptimize(key);
+    }
 }
 
 // Runs a command once per iteration (with the given standard input) and times it.
@@ -130,9 +160,11 @@ void printRatio(const char* what, const char* ours, const char* peer, const char
 } // namespace
 
 BENCHMARK(pbkdf2Ours)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(pbkdf2OpensslInProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(pbkdf2OpensslCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(pbkdf2OpensslStartup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(argon2idOurs)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(argon2LibraryInProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(argon2Command)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(argon2Startup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
@@ -141,7 +173,11 @@ int main(int argc, char** argv) {
     SecondsCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("\nTime per derivation, ours over the peer's (goal: at most 1.15x):\n");
+    std::printf("\nTime per derivation, ours over the same library in-process (goal: at most "
+                "1.15x):\n");
+    printRatio("PBKDF2", "pbkdf2Ours", "pbkdf2OpensslInProcess", "");
+    printRatio("Argon2id", "argon2idOurs", "argon2LibraryInProcess", "");
+    std::printf("Against the commands (process start-up included, then taken out):\n");
     printRatio("PBKDF2", "pbkdf2Ours", "pbkdf2OpensslCommand", "pbkdf2OpensslStartup");
     printRatio("Argon2id", "argon2idOurs", "argon2Command", "argon2Startup");
     return 0;
