@@ -7,6 +7,7 @@
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
+#include "ui/first_paint.h"
 
 #include <QLayout>
 #include <QWidget>
@@ -20,13 +21,6 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     services.vault = new Vault;
     services.lock = new AppLock;
     services.approvals = new Approvals(SecureBox::instance(), Preferences::instance());
-
-    // The accounts are read in the background: the first screen (PIN set-up or the lock screen)
-    // needs none, and with many accounts the read is most of the start. The codes screen shows
-    // nothing while it runs, and changes made meanwhile wait for it (Vault::isLoading). The load
-    // reports its own failures through its load state and never throws; the task runs on
-    // after this one has finished.
-    auto vaultLoad = services.vault->load();
 
     QString startError;
     auto lockLoad = services.lock->load();
@@ -54,6 +48,19 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     root->show();
     if (firstFrameReady)
         firstFrameReady();
+
+    // The accounts are read once the first screen is drawn: it (PIN set-up or the lock screen)
+    // needs none, and with many accounts their read is most of the start. The codes screen can
+    // only follow a PIN, so it never comes first; it shows nothing while the read runs, and
+    // changes asked for meanwhile wait for it (Vault::isLoading). The load reports its failures
+    // through its load state and never throws, and runs on by itself.
+    const auto loadAccounts = [vault = services.vault] {
+        auto loading = vault->load();
+    };
+    if (root->isVisible())
+        ui::afterFirstPaint(root, loadAccounts);
+    else
+        loadAccounts();
     co_return root;
 }
 

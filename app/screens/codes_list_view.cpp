@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimerEvent>
 
 namespace keywell {
@@ -57,7 +58,10 @@ QString CodesListView::_id(const QModelIndex& index) const {
 }
 
 void CodesListView::_fitColumns() {
-    const int width = qMax(1, viewport()->width());
+    // The width the view lays rows out in: it keeps room for a scroll bar that may appear.
+    const int scrollBar =
+        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int width = qMax(1, maximumViewportSize().width() - scrollBar);
     const int columns = qBound(1, width / minColumnWidth, maxColumns);
     const QSize cell(width / columns, AccountRowDelegate::rowHeight);
     if (cell == _delegate->cellSize() && columns == _columns)

@@ -544,7 +544,13 @@ TEST_F(CodesScreenTest, WideWindowsShowColumnsAndTheAddButtonCoversNoCountdown) 
     settle();
     CodesListView* view = list();
     ASSERT_NE(view, nullptr);
-    EXPECT_GE(view->columns(), 2);
+    ASSERT_GE(view->columns(), 3);
+    // The columns are really laid out side by side: the first line holds that many rows.
+    const int columns = view->columns();
+    EXPECT_EQ(view->rowRect(view->codes()->index(columns - 1)).top(),
+              view->rowRect(view->codes()->index(0)).top());
+    EXPECT_GT(view->rowRect(view->codes()->index(columns)).top(),
+              view->rowRect(view->codes()->index(0)).top());
     auto* fab = root->findChild<QWidget*>("fab-add");
     ASSERT_NE(fab, nullptr);
     const QRect fabArea(fab->mapTo(root.get(), QPoint(0, 0)), fab->size());
