@@ -7,6 +7,7 @@ Command codeCommand();
 Command parseCommand();
 Command backupOpenCommand();
 Command backupCreateCommand();
+Command registryCheckCommand();
 
 const QList<Command>& commands() {
     static const QList<Command> table = {
@@ -14,6 +15,7 @@ const QList<Command>& commands() {
         parseCommand(),
         backupOpenCommand(),
         backupCreateCommand(),
+        registryCheckCommand(),
     };
     return table;
 }

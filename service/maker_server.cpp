@@ -134,7 +134,10 @@ HttpResponse MakerServer::_route(const HttpRequest& request) {
 HttpResponse MakerServer::_staticFile(const HttpRequest& request) const {
     const QString relative =
         request.url.path(QUrl::FullyDecoded).mid(QStringLiteral("/static/").size());
-    const auto path = resolveStaticFile(_options.dataDir, relative);
+    auto path = resolveStaticFile(_options.dataDir, relative);
+    // A folder's address ("/static/<web>/", a family app's page) serves its index.html.
+    if (!path && (relative.isEmpty() || relative.endsWith(QLatin1Char('/'))))
+        path = resolveStaticFile(_options.dataDir, relative + QStringLiteral("index.html"));
     if (!path)
         return jsonError(404, "No such file.");
     QFile file(*path);
