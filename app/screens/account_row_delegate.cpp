@@ -59,6 +59,13 @@ QRect card(const QRect& cell) {
     return cell.adjusted(cardGapX, cardGapY, -cardGapX, -cardGapY);
 }
 
+// The card: the surface at 92%, opaque under the pointer or when selected.
+QColor cardFill(bool raised) {
+    QColor fill = QColor::fromRgba(hud::surface);
+    fill.setAlphaF(raised ? 1.0f : 0.92f);
+    return fill;
+}
+
 } // namespace
 
 AccountRowDelegate::AccountRowDelegate(QObject* parent)
@@ -89,13 +96,38 @@ void AccountRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const auto* model = qobject_cast<const CodesListModel*>(index.model());
     if (model == nullptr)
         return;
-    ++_painted;
     const AccountRowState state = model->rowState(index.row());
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
     painter->save();
     painter->setFont(option.font);
-    paintRow(painter, option.rect, state, option.state.testFlag(QStyle::State_MouseOver),
-             option.state.testFlag(QStyle::State_Selected));
+    if (_ringsOnly) {
+        // Inside its trailing place a row draws only the card's flat fill and the ring or the
+        // button: exactly what a whole paint would leave there.
+        ++_ringsPainted;
+        painter->fillRect(trailingRect(option.rect), cardFill(hovered || selected));
+        paintTrailing(painter, option.rect, state);
+    } else {
+        ++_painted;
+        paintRow(painter, option.rect, state, hovered, selected);
+    }
     painter->restore();
+}
+
+void AccountRowDelegate::paintTrailing(QPainter* painter, const QRect& cell,
+                                       const AccountRowState& state) const {
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect trailing = trailingRect(cell);
+    if (state.counterBased) {
+        const QRect icon(trailing.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1),
+                         QSize(iconSize, iconSize));
+        _nextIcon.paint(painter, icon);
+        return;
+    }
+    painter->setFont(RowFonts::forFont(painter->font()).base);
+    const QColor ring = state.expiring ? QColor::fromRgba(hud::warningRed) : state.color;
+    ui::paintCountdownRing(*painter, trailing, int(qMin<qint64>(state.secondsLeft, 999999)),
+                           qBound(0.0, state.ringFraction, 1.0), ring);
 }
 
 void AccountRowDelegate::paintRow(QPainter* painter, const QRect& cell,
@@ -106,8 +138,7 @@ void AccountRowDelegate::paintRow(QPainter* painter, const QRect& cell,
 
     // Card: surface at 92% with an accent border at 30%, stronger under the pointer and when
     // the row is the keyboard's selection.
-    QColor fill = QColor::fromRgba(hud::surface);
-    fill.setAlphaF(hovered || selected ? 1.0f : 0.92f);
+    const QColor fill = cardFill(hovered || selected);
     const double border = selected ? 0.95 : hovered ? 0.5 : 0.3;
     painter->setPen(QPen(hud::withAlpha(hud::accent, border), selected ? 2 : 1));
     painter->setBrush(fill);
@@ -148,17 +179,7 @@ void AccountRowDelegate::paintRow(QPainter* painter, const QRect& cell,
     painter->setPen(QColor::fromRgba(state.expiring ? hud::warningRed : hud::accent));
     painter->drawText(code, Qt::AlignLeft | Qt::AlignVCenter, state.code);
 
-    const QRect trailing = trailingRect(cell);
-    if (state.counterBased) {
-        const QRect icon(trailing.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1),
-                         QSize(iconSize, iconSize));
-        _nextIcon.paint(painter, icon);
-    } else {
-        painter->setFont(fonts.base);
-        const QColor ring = state.expiring ? QColor::fromRgba(hud::warningRed) : state.color;
-        ui::paintCountdownRing(*painter, trailing, int(qMin<qint64>(state.secondsLeft, 999999)),
-                               qBound(0.0, state.ringFraction, 1.0), ring);
-    }
+    paintTrailing(painter, cell, state);
 }
 
 bool AccountRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

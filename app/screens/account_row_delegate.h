@@ -33,16 +33,26 @@ public:
     // Where the code is drawn in a cell; its top depends on whether a label line is shown.
     static QRect codeRect(const QRect& cell, bool withLabel);
 
-    // Rows painted since the delegate was made: the work of the view, for tests and benchmarks.
+    // While set, a paint only renews the countdown rings (the view knows its paint covers
+    // nothing else): the card's rounded outline is most of the cost of painting a row.
+    void setRingsOnly(bool ringsOnly) { _ringsOnly = ringsOnly; }
+
+    // Rows painted whole, and rings painted alone, since the delegate was made: the work of the
+    // view, for tests and benchmarks.
     qint64 rowsPainted() const { return _painted; }
+    qint64 ringsPainted() const { return _ringsPainted; }
 
 private:
     void paintRow(QPainter* painter, const QRect& cell, const AccountRowState& state, bool hovered,
                   bool selected) const;
+    // The ring of a time-based row or the "Next code" button of a counter-based one.
+    void paintTrailing(QPainter* painter, const QRect& cell, const AccountRowState& state) const;
 
     QSize _cellSize{480, rowHeight};
     QIcon _nextIcon;
+    bool _ringsOnly = false;
     mutable qint64 _painted = 0;
+    mutable qint64 _ringsPainted = 0;
 };
 
 } // namespace keywell

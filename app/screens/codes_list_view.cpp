@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
@@ -105,10 +106,25 @@ void CodesListView::advance(qint64 before, qint64 after) {
         if (!whole)
             continue;
         const QRect cell = visualRect(_model->index(row));
-        dirty += *whole ? cell : AccountRowDelegate::trailingRect(cell);
+        if (*whole) {
+            dirty += cell;
+        } else {
+            const QRect ring = AccountRowDelegate::trailingRect(cell);
+            dirty += ring;
+            _ringsPending += ring;
+        }
     }
     if (!dirty.isEmpty())
         viewport()->update(dirty);
+}
+
+void CodesListView::paintEvent(QPaintEvent* event) {
+    // A paint that covers only rings the last tick moved renews those rings alone.
+    const bool ringsOnly = !_ringsPending.isEmpty() && (event->region() - _ringsPending).isEmpty();
+    _ringsPending = QRegion();
+    _delegate->setRingsOnly(ringsOnly);
+    QListView::paintEvent(event);
+    _delegate->setRingsOnly(false);
 }
 
 QModelIndex CodesListView::indexForName(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include <QBasicTimer>
 #include <QListView>
+#include <QRegion>
 #include <utility>
 
 namespace keywell {
@@ -53,6 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void _fitColumns();
@@ -67,6 +69,8 @@ private:
     // The selected account and the scroll position, across a change of the rows.
     QString _keptId;
     int _keptScroll = 0;
+    // The rings the last advance asked to repaint alone.
+    QRegion _ringsPending;
 };
 
 } // namespace keywell

@@ -442,17 +442,19 @@ TEST_F(CodesScreenTest, ATickTouchesOnlyTheRowsInSight) {
     EXPECT_LT(inSight, 10);
     AccountRowDelegate* delegate = list()->rowDelegate();
     const auto tick = [&](qint64 seconds) {
-        const qint64 painted = delegate->rowsPainted();
+        const qint64 painted = delegate->rowsPainted() + delegate->ringsPainted();
         const qint64 computed = screen->model()->codesComputed();
         at(seconds);
         settle();
-        return std::pair{delegate->rowsPainted() - painted,
+        return std::pair{delegate->rowsPainted() + delegate->ringsPainted() - painted,
                          screen->model()->codesComputed() - computed};
     };
+    const qint64 wholeBefore = delegate->rowsPainted();
     const auto [paintedSame, computedSame] = tick(41); // the same step: rings only
     EXPECT_GT(paintedSame, 0);
     EXPECT_LE(paintedSame, inSight);
     EXPECT_EQ(computedSame, 0);
+    EXPECT_EQ(delegate->rowsPainted(), wholeBefore); // no row painted whole
     const auto [paintedNew, computedNew] = tick(60); // a new step: new codes for the rows shown
     EXPECT_GT(paintedNew, 0);
     EXPECT_LE(paintedNew, inSight);
