@@ -54,13 +54,9 @@ std::optional<QByteArray> readFile(const QString& command, const QString& path,
                        .arg(command, path, file.errorString()));
         return std::nullopt;
     }
-    QByteArray bytes;
-    if (file.size() <= Backup::maxFileBytes)
-        bytes = file.read(Backup::maxFileBytes + 1);
-    if (file.size() > Backup::maxFileBytes || bytes.size() > Backup::maxFileBytes) {
+    std::optional<QByteArray> bytes = Backup::readFile(file);
+    if (!bytes)
         printError(tooLarge);
-        return std::nullopt;
-    }
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -19,6 +20,8 @@ struct Base64Reading {
 };
 // None for a character outside the alphabet, white space or padding in the wrong place.
 std::optional<Base64Reading> readBase64(const QString& text);
+// The same for text held as bytes (a member of a file), read in place without copies of it.
+std::optional<Base64Reading> readBase64(QByteArrayView text);
 
 // Strict decoding: the bytes of a canonical text only.
 std::optional<QByteArray> base64Decode(const QString& text);

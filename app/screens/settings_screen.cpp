@@ -1,7 +1,6 @@
 #include "screens/settings_screen.h"
 
 #include "engine/clock.h"
-#include "engine/utf8.h"
 #include "i18n/i18n.h"
 #include "i18n/languages.h"
 #include "platform/keystore_box.h"
@@ -474,10 +473,10 @@ QCoro::Task<void> SettingsScreen::restoreBackup() {
     // whole on this thread it would freeze the app or exhaust its memory. Reading stops past
     // the bound too, for files that do not tell their size (devices, pipes).
     QFile file(*path);
-    const bool readable = file.open(QIODevice::ReadOnly) && file.size() <= Backup::maxFileBytes;
-    const QByteArray bytes = readable ? file.read(Backup::maxFileBytes + 1) : QByteArray();
+    std::optional<QByteArray> bytes =
+        file.open(QIODevice::ReadOnly) ? Backup::readFile(file) : std::nullopt;
     file.close();
-    if (!readable || bytes.size() > Backup::maxFileBytes) {
+    if (!bytes) {
         _snack(notABackup);
         co_return;
     }
@@ -486,14 +485,11 @@ QCoro::Task<void> SettingsScreen::restoreBackup() {
     if (!password || !self)
         co_return;
 
-    const std::optional<QString> text = decodeUtf8Strict(bytes);
-    if (!text) {
-        _snack(notABackup);
-        co_return;
-    }
     QList<OtpAccount> accounts;
     try {
-        auto opening = Backup::restore(*text, *password);
+        // The bytes as read: text that is not UTF-8 is not a backup, and no UTF-16 copy of a
+        // large file is made.
+        auto opening = Backup::restoreFile(std::move(*bytes), *password);
         accounts = co_await opening;
     } catch (const BackupError& error) {
         if (self)

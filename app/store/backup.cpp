@@ -8,6 +8,7 @@
 
 #include "json/bounded_json.h"
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -68,7 +69,7 @@ qint64 wholeNumber(const Json& value, const char* name) {
 
 QByteArray base64Member(const Json& object, const char* name) {
     const std::optional<crypto::Base64Reading> reading =
-        crypto::readBase64(QString::fromStdString(object.at(name).get_ref<const std::string&>()));
+        crypto::readBase64(QByteArrayView(object.at(name).get_ref<const std::string&>()));
     if (!reading)
         throw std::runtime_error(std::string("\"") + name + "\" is not Base64");
     // Export writes the canonical form only, so any other was changed afterwards, for instance
@@ -79,6 +80,26 @@ QByteArray base64Member(const Json& object, const char* name) {
 }
 
 } // namespace
+
+std::optional<QByteArray> Backup::readFile(QIODevice& file) {
+    // A regular file is read in one piece of the size it has (not of the bound); anything that
+    // does not tell its size, in pieces until the bound is passed.
+    if (!file.isSequential() && file.size() > 0) {
+        if (file.size() > maxFileBytes)
+            return std::nullopt;
+        return file.read(file.size());
+    }
+    QByteArray bytes;
+    constexpr qint64 piece = 1024 * 1024;
+    for (;;) {
+        const QByteArray part = file.read(std::min(piece, maxFileBytes + 1 - bytes.size()));
+        if (part.isEmpty())
+            return bytes;
+        bytes += part;
+        if (bytes.size() > maxFileBytes)
+            return std::nullopt;
+    }
+}
 
 QCoro::Task<QByteArray> Backup::deriveKey(QString password, QByteArray salt, quint32 memoryKiB,
                                           quint32 passes) {

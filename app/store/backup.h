@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,10 @@ public:
     // Files larger than this are not backups and are refused unread: a backup of 200000
     // accounts takes about 55 MB.
     static constexpr qint64 maxFileBytes = 128 * 1024 * 1024;
+
+    // The whole content of an open file, or none when it is larger than maxFileBytes: nothing
+    // past the bound is read, also from a device or pipe that does not tell its size.
+    static std::optional<QByteArray> readFile(QIODevice& file);
 
     // The file's text. Throws BackupError for a password under 8 characters.
     static QCoro::Task<QString> exportBackup(QList<OtpAccount> accounts, QString password);

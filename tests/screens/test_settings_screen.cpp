@@ -2,6 +2,7 @@
 #include "screen_fixture.h"
 #include "screens/settings_screen.h"
 #include "store/backup.h"
+#include "support/hostile_json.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,7 +144,14 @@ TEST_F(SettingsScreenTest, RestoreFailuresAreWorded) {
     writeFileAtomically(notBackup, "hello");
     writeFileAtomically(notUtf8, QByteArray("{\"format\": \"\xC3\x28\"}"));
     writeFileAtomically(oddJson, R"({"format": "olva-authenticator-backup", "kdf": 3})");
-    for (const QString& path : {notBackup, notUtf8, oddJson}) {
+    QStringList paths{notBackup, notUtf8, oddJson};
+    // Files that once crashed the app or stalled it before any password was asked for.
+    for (const auto& document : test::hostileDocuments()) {
+        paths.append(dir.filePath(QString::number(paths.size()) + ".oab"));
+        writeFileAtomically(paths.last(), R"({"format":"olva-authenticator-backup","x":)" +
+                                              document.text + "}");
+    }
+    for (const QString& path : paths) {
         restoreFrom(path, "whatever");
         EXPECT_TRUE(waitForMessage("This is not a TAVERO Authenticator backup file."))
             << path.toStdString();
