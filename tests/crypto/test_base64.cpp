@@ -59,11 +59,18 @@ TEST(Base64, ReadingTellsForeignTextFromANonCanonicalForm) {
         const char* bytes;
     };
     const Case cases[] = {
-        {"Zm8=", true, true, "fo"}, {"Zm9=", true, false, "fo"}, // unused bits set
-        {"Zh==", true, false, "f"}, {"Zg", true, false, "f"},    // padding missing
-        {"", true, true, ""},       {"Zg=", false, false, ""},
-        {"Zm=v", false, false, ""}, {"Zm9v Yg==", false, false, ""},
+        {"Zm8=", true, true, "fo"},
+        {"Zm9=", true, false, "fo"}, // unused bits set
+        {"Zh==", true, false, "f"},
+        {"Zg", true, false, "f"}, // padding missing
+        {"", true, true, ""},
+        {"Zg=", false, false, ""},
+        {"Zm=v", false, false, ""},
+        {"Zm9v Yg==", false, false, ""},
         {"-_8=", false, false, ""},
+        {"Zm9vYmFy", true, true, "foobar"},
+        {"Zm9vYmE=", true, true, "fooba"},
+        {"Zm9vYmF=", true, false, "fooba"}, // only the last group can be off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -75,4 +82,5 @@ TEST(Base64, ReadingTellsForeignTextFromANonCanonicalForm) {
         EXPECT_EQ(reading->bytes, QByteArray(c.bytes));
     }
     EXPECT_FALSE(readBase64(QStringLiteral("Zm9\u00e9")).has_value());
+    EXPECT_FALSE(readBase64(QByteArrayView("Zm9\xC3\xA9")).has_value()); // read as bytes
 }
