@@ -31,6 +31,8 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
             [instance](keywell::AuthApp* root) {
                 QObject::connect(instance, &keywell::SingleInstance::activationRequested, root,
                                  &keywell::AuthApp::activate);
+                QObject::connect(root, &keywell::AuthApp::quitRequested, qApp,
+                                 &QCoreApplication::quit, Qt::QueuedConnection);
             },
             [](const std::exception&) {
                 // Nothing was shown; end the run rather than leave a hidden window behind.

@@ -1,5 +1,6 @@
 #include "auth_app.h"
 
+#include "app_shortcuts.h"
 #include "home_shell.h"
 #include "i18n/i18n.h"
 #include "screens/lock_screen.h"
@@ -36,6 +37,7 @@ AuthApp::AuthApp(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    installAppShortcuts(this);
     connect(_services.lock, &AppLock::changed, this, [this] { _showHome(false); });
     connect(&appLang(), &AppLanguage::changed, this, &AuthApp::_retranslate);
     _showHome(true);

@@ -37,6 +37,10 @@ public:
     // Brings the window to the front (a second start asked for it).
     void activate();
 
+signals:
+    // The user asked to end the app (Ctrl+Q); the entry point ends the event loop.
+    void quitRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

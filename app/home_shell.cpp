@@ -15,7 +15,9 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -44,10 +46,7 @@ HomeShell::HomeShell(Services services, QWidget* parent, int tab)
     connect(_nav, &ui::BottomNavBar::tabSelected, this, &HomeShell::selectTab);
 
     _fab->setObjectName(QStringLiteral("fab-add"));
-    connect(_fab, &QPushButton::clicked, this, [this] {
-        emit addRequested();
-        showAddMenu(this, _services);
-    });
+    connect(_fab, &QPushButton::clicked, this, &HomeShell::addAccount);
     // Linked texts go where scanned ones go.
     _handleCode = [services = _services](QWidget* context, QString text) {
         return handleCode(context, services, std::move(text));
@@ -70,6 +69,38 @@ HomeShell::HomeShell(Services services, QWidget* parent, int tab)
     connect(_services.approvals, &Approvals::paired, this, [this] { selectTab(ApproveTab); });
 
     connect(&olvaLinkQueue(), &OlvaLinkQueue::changed, this, [this] { _drain(); });
+}
+
+void HomeShell::addAccount() {
+    selectTab(CodesTab);
+    emit addRequested();
+    showAddMenu(this, _services);
+}
+
+void HomeShell::startSearch() {
+    selectTab(CodesTab);
+    if (auto* codes = qobject_cast<CodesScreen*>(_body))
+        codes->startSearch();
+}
+
+void HomeShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The keyboard starts on the tab's body (typing there searches the codes).
+    _body->setFocus(Qt::OtherFocusReason);
+}
+
+void HomeShell::keyPressEvent(QKeyEvent* event) {
+    // Letters typed on the title bar, the tabs or the add button search the codes too.
+    auto* codes = qobject_cast<CodesScreen*>(_body);
+    const QString text = event->text();
+    const bool plain =
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    if (codes != nullptr && plain && !text.isEmpty() && text.at(0).isPrint() &&
+        !text.at(0).isSpace()) {
+        codes->startSearch(text);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool HomeShell::event(QEvent* event) {
@@ -141,9 +172,14 @@ void HomeShell::selectTab(int tab) {
     _tab = tab;
     // The body that is left is disposed, with its timers.
     QWidget* next = _makeBody(tab);
+    const bool hadFocus =
+        _body->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == _body;
     _layout->replaceWidget(_body, next);
     delete _body;
     _body = next;
+    // The body that was left had the keyboard: the new one takes it.
+    if (hadFocus || QApplication::focusWidget() == nullptr)
+        _body->setFocus(Qt::OtherFocusReason);
     _fab->setVisible(tab == CodesTab);
     _fab->place(navHeight + 20);
 }

@@ -31,6 +31,10 @@ public:
 
     int currentTab() const { return _tab; }
     void selectTab(int tab);
+    // What the add button does: the add menu (from the codes tab).
+    void addAccount();
+    // The codes tab with the keyboard in its search field.
+    void startSearch();
     QWidget* body() const { return _body; }
     // handleCode unless replaced (tests).
     void setCodeHandler(CodeHandler handler) { _handleCode = std::move(handler); }
@@ -45,6 +49,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -58,6 +59,8 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
     : ui::Page(anchor, t(QStringLiteral("Enter a setup key"))), _services(services) {
     setObjectName(QStringLiteral("add-key-screen"));
     auto* scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: it follows the focused row into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setAlignment(Qt::AlignHCenter);
@@ -156,6 +159,16 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
                  name(hud::surfaceHighest), name(hud::onAccent)));
     body()->addWidget(scroll, 1);
     _issuer->setFocus();
+}
+
+void AddKeyScreen::keyPressEvent(QKeyEvent* event) {
+    // Enter in a field or on a chooser adds the account, as the form's main button does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        _save();
+        return;
+    }
+    ui::Page::keyPressEvent(event);
 }
 
 QString AddKeyScreen::errorText() const {

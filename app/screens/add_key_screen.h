@@ -20,6 +20,9 @@ public:
 
     QString errorText() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QCoro::Task<void> _save();
     void _setError(const QString& message);

@@ -147,6 +147,8 @@ ApprovalsScreen::ApprovalsScreen(Services services, QWidget* parent)
 
     _scroll->setObjectName(QStringLiteral("approvals-list"));
     _scroll->setWidget(content);
+    // Not a Tab stop of its own: it follows the focused control into view.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

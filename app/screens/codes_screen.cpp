@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -79,6 +80,8 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
       _bannerText(new QLabel(_banner)), _search(new QLineEdit(this)),
       _model(new CodesListModel(services.vault, this)), _view(new CodesListView(_model, this)) {
     setObjectName(QStringLiteral("codes-screen"));
+    // Holds the keyboard when nothing on it does, so typed letters reach the search.
+    setFocusPolicy(Qt::ClickFocus);
     _layout->setContentsMargins(20, 16, 20, 0);
     _layout->setSpacing(12);
 
@@ -121,6 +124,7 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     clear->setVisible(false);
     connect(clear, &QAction::triggered, _search, &QLineEdit::clear);
     _search->hide();
+    _search->installEventFilter(this);
     connect(_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
         clear->setVisible(!text.isEmpty());
         _query = text;
@@ -130,6 +134,7 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
 
     _layout->addWidget(_view, 1);
     _layout->addWidget(_empty, 1);
+    _view->installEventFilter(this);
     connect(_view, &CodesListView::tapped, this, &CodesScreen::_tap);
     connect(_view, &CodesListView::menuRequested, this, [this](const QString& id) { _menu(id); });
     connect(_view, &CodesListView::nextRequested, this, [this](const QString& id) { _next(id); });
@@ -189,6 +194,16 @@ bool CodesScreen::eventFilter(QObject* watched, QEvent* event) {
         else
             _tick.stop();
     }
+    if (watched == _search && event->type() == QEvent::KeyPress &&
+        _searchKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    // A letter typed on the list starts a search with it (instead of the view's own jump to a
+    // row by its first letters).
+    if (watched == _view && event->type() == QEvent::KeyPress &&
+        _startsSearch(static_cast<QKeyEvent*>(event))) {
+        startSearch(static_cast<QKeyEvent*>(event)->text());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -224,7 +239,7 @@ void CodesScreen::_rebuild() {
         _noticeText->setText(vaultNoticeText(loadState));
     _notice->setVisible(loadState != VaultLoadState::Loaded && !loading);
     _updateBanner();
-    const bool searchable = accounts.size() > 4;
+    const bool searchable = (accounts.size() > 4 || _searchOpened) && !empty;
     if (!searchable && !_query.isEmpty()) {
         // Without a search field there must be no filter the user cannot see or clear.
         _search->clear();
@@ -273,6 +288,72 @@ void CodesScreen::_tap(const QString& id) {
     // Nothing to copy before the code exists, nor for an account without a code.
     if (!code.isEmpty() && code != codePlaceholder)
         _copy(code);
+}
+
+bool CodesScreen::_startsSearch(const QKeyEvent* event) {
+    const QString text = event->text();
+    const bool plain =
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    return plain && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+}
+
+void CodesScreen::startSearch(const QString& text) {
+    if (_services.vault->accounts().isEmpty())
+        return;
+    _searchOpened = true;
+    _search->show();
+    _search->setFocus(Qt::ShortcutFocusReason);
+    if (!text.isEmpty()) {
+        // Typed on the list: the letter goes on after what is already searched for.
+        _search->end(false);
+        _search->insert(text);
+    } else {
+        _search->selectAll();
+    }
+}
+
+void CodesScreen::keyPressEvent(QKeyEvent* event) {
+    // Typing a letter anywhere on the screen starts a search with it.
+    if (_startsSearch(event)) {
+        startSearch(event->text());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool CodesScreen::_searchKey(QKeyEvent* event) {
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // Escape clears the search; once empty, a search opened by typing closes again.
+        if (!_search->text().isEmpty()) {
+            _search->clear();
+        } else if (_searchOpened) {
+            _searchOpened = false;
+            setFocus(Qt::OtherFocusReason);
+            _rebuild();
+        } else {
+            return false;
+        }
+        return true;
+    case Qt::Key_Down:
+        // Down moves into the list, on its first match.
+        if (_model->rowCount() > 0) {
+            _view->setFocus(Qt::TabFocusReason);
+            _view->setCurrentIndex(_model->index(0));
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A search that leaves one account: Enter does what a tap on it does (copy, or reveal
+        // a hidden code).
+        if (_model->rowCount() == 1 && !_search->text().trimmed().isEmpty())
+            _tap(_model->account(0).id);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CodesScreen::_reveal(const QString& id) {
@@ -344,8 +425,6 @@ QCoro::Task<void> CodesScreen::_rename(OtpAccount account) {
     dialog->addButton(t(QStringLiteral("Cancel")), QString(), ui::Dialog::ButtonStyle::Text);
     dialog->addButton(t(QStringLiteral("Save")), QStringLiteral("save"),
                       ui::Dialog::ButtonStyle::Filled);
-    connect(issuer, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish("save"); });
-    connect(label, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish("save"); });
     auto answering = dialog->exec();
     const QString result = co_await answering;
     if (!self || result != QLatin1String("save") || !issuer || !label)

@@ -38,10 +38,14 @@ public:
     CodesListModel* model() const { return _model; }
     CodesListView* view() const { return _view; }
     bool ticking() const { return _tick.isActive(); }
+    // Opens the search field (also with few accounts) and puts the keyboard there, with `text`
+    // typed into it.
+    void startSearch(const QString& text = QString());
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -50,6 +54,9 @@ private:
     void _watchWindow();
     void _updateBanner();
     void _tap(const QString& id);
+    // A key that types a visible character with no command modifier.
+    static bool _startsSearch(const QKeyEvent* event);
+    bool _searchKey(QKeyEvent* event);
     void _reveal(const QString& id);
     QCoro::Task<void> _copy(QString code);
     QCoro::Task<void> _menu(QString id);
@@ -67,6 +74,8 @@ private:
     QString _query;
     std::optional<QString> _revealed;
     QPointer<QWidget> _watchedWindow;
+    // The user opened the search by typing with too few accounts for a standing search field.
+    bool _searchOpened = false;
 
     QVBoxLayout* _layout;
     QWidget* _notice;

@@ -10,6 +10,7 @@
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
@@ -90,6 +91,21 @@ void LockScreen::_refresh() {
     // During a back-off the keypad is dimmed and takes no input.
     _dim->setOpacity(blocked > 0 ? 0.35 : 1.0);
     _pad->setEnabled(blocked == 0);
+    // The keyboard goes back to the keypad when it takes input again (a disabled pad lost it).
+    if (blocked == 0 && isVisible())
+        _takeFocus();
+}
+
+void LockScreen::_takeFocus() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != _pad && (focused == nullptr || !_pad->isAncestorOf(focused)))
+        _pad->setFocus(Qt::OtherFocusReason);
+}
+
+void LockScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_pad->isEnabled())
+        _takeFocus();
 }
 
 void LockScreen::_tick() {

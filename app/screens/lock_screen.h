@@ -24,8 +24,12 @@ public:
 
     PinPad* pad() const { return _pad; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void _refresh();
+    void _takeFocus();
     void _tick();
     void _typed(const QString& entry);
     QCoro::Task<void> _try(QString pin);

@@ -19,9 +19,36 @@ void hideText(QLineEdit* field) {
     field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
 }
 
+void showProblem(QLabel* error, const QString& problem) {
+    error->setText(problem);
+    error->setVisible(!problem.isEmpty());
+}
+
+// Runs the caller's check with the dialog held still (a second OK while it runs would start a
+// second key derivation); a refusal keeps the dialog open with the reason under the field.
+QCoro::Task<void> runCheck(QPointer<ui::Dialog> dialog, PasswordCheck check, QString password,
+                           QPointer<QLineEdit> field, QPointer<QLabel> error,
+                           std::shared_ptr<QString> accepted) {
+    dialog->panel()->setEnabled(false);
+    auto checking = check(password);
+    const std::optional<QString> problem = co_await checking;
+    if (!dialog || !field || !error)
+        co_return;
+    dialog->panel()->setEnabled(true);
+    if (problem) {
+        showProblem(error, *problem);
+        field->selectAll();
+        field->setFocus();
+        co_return;
+    }
+    *accepted = password;
+    dialog->finish(QStringLiteral("ok"));
+}
+
 } // namespace
 
-QCoro::Task<std::optional<QString>> askPassword(QWidget* context, bool choosing) {
+QCoro::Task<std::optional<QString>> askPassword(QWidget* context, bool choosing,
+                                                PasswordCheck check) {
     auto* dialog = new ui::Dialog(context,
                                   choosing ? t(QStringLiteral("Backup password"))
                                            : t(QStringLiteral("Password of the backup")),
@@ -54,7 +81,7 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget* context, bool choosing)
     auto password = std::make_shared<QString>();
     QObject::disconnect(ok, &QPushButton::clicked, dialog, nullptr);
     const QPointer<ui::Dialog> open(dialog);
-    const auto accept = [open, first, second, error, password, choosing] {
+    const auto accept = [open, first, second, error, password, choosing, check] {
         if (!open)
             return;
         QString problem;
@@ -62,17 +89,21 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget* context, bool choosing)
             problem = t(QStringLiteral("Use a password of at least 8 characters."));
         else if (choosing && first->text() != second->text())
             problem = t(QStringLiteral("The passwords do not match."));
-        error->setText(problem);
-        error->setVisible(!problem.isEmpty());
+        showProblem(error, problem);
         if (!problem.isEmpty())
             return;
+        if (check) {
+            runCheck(open, check, first->text(), first, error, password);
+            return;
+        }
         *password = first->text();
         open->finish(QStringLiteral("ok"));
     };
+    // Enter in the last field presses OK (the dialog's main button); in the first of two it
+    // moves on to the repetition.
     QObject::connect(ok, &QPushButton::clicked, dialog, accept);
-    QObject::connect(choosing ? second : first, &QLineEdit::returnPressed, dialog, accept);
     if (second != nullptr)
-        QObject::connect(first, &QLineEdit::returnPressed, second, qOverload<>(&QWidget::setFocus));
+        first->setProperty(ui::enterMovesOnProperty, true);
 
     auto answering = dialog->exec();
     const QString answer = co_await answering;

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -9,7 +10,11 @@ class QWidget;
 namespace keywell {
 
 // Asks for a backup's password. Choosing one for a new backup asks twice and wants at least 8
-// characters; opening a backup takes what was typed, unchecked. None when cancelled.
-QCoro::Task<std::optional<QString>> askPassword(QWidget* context, bool choosing);
+// characters; opening a backup takes what was typed. None when cancelled.
+// A check, when given, runs on OK with the typed password: a text it gives is shown in the
+// dialog's error line and the dialog stays open to try again; none closes it with the password.
+using PasswordCheck = std::function<QCoro::Task<std::optional<QString>>(QString password)>;
+QCoro::Task<std::optional<QString>> askPassword(QWidget* context, bool choosing,
+                                                PasswordCheck check = {});
 
 } // namespace keywell

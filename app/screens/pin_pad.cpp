@@ -1,9 +1,12 @@
 #include "screens/pin_pad.h"
 
+#include "i18n/i18n.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,6 +34,12 @@ protected:
         const int step = 30;
         const int left = (width() - count * step) / 2;
         const QColor accent = QColor::fromRgba(hud::accent);
+        // The keyboard's place: a ring around the dots while the pad takes the typed digits.
+        if (_pad->hasFocus()) {
+            painter.setPen(QPen(accent, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(left + 1, 1, count * step - 2, height() - 2), 13, 13);
+        }
         for (int i = 0; i < count; ++i) {
             const QRectF dot(left + i * step + 8, height() / 2.0 - 7, 14, 14);
             if (i < _pad->value().size()) {
@@ -53,7 +62,9 @@ QPushButton* makeKey(const QString& name, QWidget* parent) {
     key->setObjectName(QStringLiteral("pin-") + name);
     key->setProperty("variant", QStringLiteral("pin-key"));
     key->setFixedSize(keySize, keySize);
-    key->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (Space presses it), never taken by a click, so the typed digits keep going
+    // to the pad.
+    key->setFocusPolicy(Qt::TabFocus);
     key->setCursor(Qt::PointingHandCursor);
     return key;
 }
@@ -62,6 +73,7 @@ QPushButton* makeKey(const QString& name, QWidget* parent) {
 
 PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
     setObjectName(QStringLiteral("pin-pad"));
+    setFocusPolicy(Qt::StrongFocus);
     const QColor text = QColor::fromRgba(hud::text);
     setStyleSheet(
         QStringLiteral("QPushButton[variant=\"pin-key\"] { background: %1; color: %2; border: 1px "
@@ -70,6 +82,7 @@ PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
                        "QPushButton[variant=\"pin-key\"]:hover { border-color: %5; }"
                        "QPushButton[variant=\"pin-key\"]:pressed { background: %6; }"
                        "QPushButton[variant=\"pin-key\"]:disabled { color: %7; }"
+                       "QPushButton[variant=\"pin-key\"]:focus { border: 2px solid %5; }"
                        "QPushButton#pin-bio:disabled, QPushButton#pin-del { background: "
                        "transparent; border: none; }")
             .arg(QColor::fromRgba(hud::surface).name(), text.name(),
@@ -90,6 +103,7 @@ PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
     for (int digit = 0; digit <= 9; ++digit) {
         QPushButton* key = makeKey(QString::number(digit), this);
         key->setText(QString::number(digit));
+        key->setAccessibleName(QString::number(digit));
         connect(key, &QPushButton::clicked, this, [this, digit] {
             if (_value.size() < _length)
                 _press(_value + QString::number(digit));
@@ -109,7 +123,7 @@ PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
     _delete = makeKey(QStringLiteral("del"), this);
     _delete->setIcon(ui::hudIcon(ui::Icon::Backspace, text, 26));
     _delete->setIconSize(QSize(26, 26));
-    _delete->setAccessibleName(QStringLiteral("Delete"));
+    _delete->setAccessibleName(t(QStringLiteral("Delete")));
     connect(_delete, &QPushButton::clicked, this, [this] {
         if (!_value.isEmpty())
             _press(_value.chopped(1));
@@ -130,12 +144,44 @@ void PinPad::setOnBiometric(Biometric onBiometric) {
     if (_onBiometric) {
         _bio->setIcon(ui::hudIcon(ui::Icon::Fingerprint, QColor::fromRgba(hud::accent), 30));
         _bio->setIconSize(QSize(30, 30));
-        _bio->setAccessibleName(QStringLiteral("Fingerprint"));
+        _bio->setAccessibleName(t(QStringLiteral("Fingerprint")));
     } else {
         _bio->setIcon(QIcon());
         _bio->setAccessibleName(QString());
     }
     _update();
+}
+
+void PinPad::keyPressEvent(QKeyEvent* event) {
+    // The keyboard presses the keys themselves, so a key that takes no input (entry full, pad
+    // disabled during a back-off or a check) refuses a typed digit as it refuses a click.
+    const int key = event->key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 &&
+        (event->modifiers() & ~Qt::KeypadModifier & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        _digits.at(key - Qt::Key_0)->click();
+        return;
+    }
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        _delete->click();
+        return;
+    }
+    // Escape clears what was typed; with nothing typed it goes to the screen or dialog around
+    // the pad, which leaves where it can be left.
+    if (key == Qt::Key_Escape && !_value.isEmpty() && _delete->isEnabled()) {
+        _press(QString());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PinPad::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    _dots->update();
+}
+
+void PinPad::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _dots->update();
 }
 
 void PinPad::_press(const QString& next) {
@@ -145,6 +191,11 @@ void PinPad::_press(const QString& next) {
 
 void PinPad::_update() {
     const bool room = _value.size() < _length;
+    // A key about to refuse input hands the keyboard back to the pad rather than let Qt move
+    // it to whatever control comes next.
+    if (QWidget* focused = QApplication::focusWidget();
+        !room && focused != nullptr && focused != _delete && isAncestorOf(focused))
+        setFocus();
     for (QPushButton* key : std::as_const(_digits))
         key->setEnabled(room);
     _delete->setEnabled(!_value.isEmpty());

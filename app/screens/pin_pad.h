@@ -11,7 +11,9 @@ namespace keywell {
 // The six-digit keypad with its row of entry dots. It holds no entry of its own: the owner gives
 // the value and hears every key press through onChanged, which carries the new entry text.
 // Keys "pin-0" .. "pin-9", "pin-del" and "pin-bio"; without a biometric handler the biometric
-// key is an empty, disabled space, so "0" stays in the middle column. No hardware keyboard.
+// key is an empty, disabled space, so "0" stays in the middle column. The pad takes the keyboard
+// too (digits of the main row and the number block, Backspace, Escape to clear) by pressing its
+// own keys, so typed input follows the same rules as clicks.
 class PinPad final : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,11 @@ public:
     void setOnChanged(Changed onChanged) { _onChanged = std::move(onChanged); }
     // An empty handler takes the biometric key away.
     void setOnBiometric(Biometric onBiometric);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void _press(const QString& next);

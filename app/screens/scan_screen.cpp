@@ -8,9 +8,13 @@
 #include "ui/icons.h"
 #include "ui/message_bar.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -95,10 +99,32 @@ ScanScreen::ScanScreen(QWidget* anchor)
     row->addWidget(use);
     body()->addLayout(row);
 
-    // Ctrl+V outside the paste field reads a copied picture.
+    // Ctrl+V takes what was copied: a link copied as text is used at once, a copied picture is
+    // read. In a paste field that already holds text it pastes as usual.
     auto* paste = new QShortcut(QKeySequence::Paste, this);
     paste->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(paste, &QShortcut::activated, this, [this] { _pasteImage(); });
+    connect(paste, &QShortcut::activated, this, [this] { _pasteClipboard(); });
+    _paste->installEventFilter(this);
+}
+
+bool ScanScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _paste && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && _paste->text().isEmpty()) {
+        _pasteClipboard();
+        return true;
+    }
+    return ui::Page::eventFilter(watched, event);
+}
+
+void ScanScreen::_pasteClipboard() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString text = data != nullptr && !data->hasImage() ? data->text().trimmed() : QString();
+    if (!text.isEmpty()) {
+        if (const std::optional<QString> found = _finisher.finish(text))
+            _finish({*found});
+        return;
+    }
+    _pasteImage();
 }
 
 void ScanScreen::_finish(const QStringList& texts) {

@@ -27,7 +27,11 @@ public:
 
     CameraQrView* camera() const { return _camera; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void _pasteClipboard();
     void _finish(const QStringList& texts);
     QCoro::Task<void> _readScreen();
     QCoro::Task<void> _openImage();

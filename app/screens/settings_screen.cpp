@@ -6,6 +6,7 @@
 #include "platform/keystore_box.h"
 #include "screens/confirm_identity.h"
 #include "screens/file_picker.h"
+#include "screens/keyboard_shortcuts.h"
 #include "screens/password_dialog.h"
 #include "screens/setup_pin_screen.h"
 #include "store/app_lock.h"
@@ -93,7 +94,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
         const bool on = isChecked();
-        painter.setPen(QPen(QColor::fromRgba(on ? hud::accent : hud::outline), 1));
+        // A focused switch wears a ring of the text colour (the accent is its own "on" fill).
+        painter.setPen(hasFocus() ? QPen(QColor::fromRgba(hud::text), 2)
+                                  : QPen(QColor::fromRgba(on ? hud::accent : hud::outline), 1));
         painter.setBrush(QColor::fromRgba(on ? hud::accent : hud::surfaceHighest));
         painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
         const qreal knob = track.height() - 6;
@@ -144,6 +147,8 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: it follows the focused row into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
@@ -261,6 +266,12 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
 
     // About
     list->addWidget(_head(t(QStringLiteral("About"))));
+    auto* shortcuts = add(new SettingsRow(ui::Icon::Keyboard, symbolColor(),
+                                          t(QStringLiteral("Keyboard shortcuts")), QString(),
+                                          nullptr, true, content),
+                          QStringLiteral("settings-shortcuts"));
+    connect(static_cast<QAbstractButton*>(shortcuts), &QAbstractButton::clicked, this,
+            [this] { showKeyboardShortcuts(this); });
     _clock = new QLabel;
     _clock->setObjectName(QStringLiteral("settings-clock-text"));
     add(new SettingsRow(ui::Icon::Clock, symbolColor(), t(QStringLiteral("Clock check")), QString(),
@@ -480,26 +491,41 @@ QCoro::Task<void> SettingsScreen::restoreBackup() {
         _snack(notABackup);
         co_return;
     }
-    auto asking = askPassword(this, false);
+    // The password is checked while its dialog is open: a wrong one keeps the dialog there to
+    // try again instead of sending the user back to the file picker. Any other failure closes
+    // it and is reported as before.
+    struct Opened {
+        QList<OtpAccount> accounts;
+        QString failure;
+    };
+    auto opened = std::make_shared<Opened>();
+    // Shared, not copied: each try reads the same bytes (text that is not UTF-8 is not a backup,
+    // and no UTF-16 copy of a large file is made).
+    const QByteArray read = std::move(*bytes);
+    const PasswordCheck check =
+        [read, opened, notABackup](QString password) -> QCoro::Task<std::optional<QString>> {
+        try {
+            auto opening = Backup::restoreFile(read, password);
+            opened->accounts = co_await opening;
+            opened->failure.clear();
+        } catch (const BackupError& error) {
+            if (error.message() == BackupError::wrongPassword)
+                co_return t(error.message());
+            opened->failure = t(error.message());
+        } catch (const std::exception&) {
+            opened->failure = notABackup;
+        }
+        co_return std::nullopt;
+    };
+    auto asking = askPassword(this, false, check);
     const std::optional<QString> password = co_await asking;
     if (!password || !self)
         co_return;
-
-    QList<OtpAccount> accounts;
-    try {
-        // The bytes as read: text that is not UTF-8 is not a backup, and no UTF-16 copy of a
-        // large file is made.
-        auto opening = Backup::restoreFile(std::move(*bytes), *password);
-        accounts = co_await opening;
-    } catch (const BackupError& error) {
-        if (self)
-            _snack(t(error.message()));
-        co_return;
-    } catch (const std::exception&) {
-        if (self)
-            _snack(notABackup);
+    if (!opened->failure.isEmpty()) {
+        _snack(opened->failure);
         co_return;
     }
+    const QList<OtpAccount> accounts = opened->accounts;
     if (!self)
         co_return;
     std::pair<int, int> counts;

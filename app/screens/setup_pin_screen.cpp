@@ -45,6 +45,12 @@ SetupPinScreen::SetupPinScreen(Services services, bool change, QWidget* parent)
     _update();
 }
 
+void SetupPinScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The keyboard types the PIN at once; Tab reaches the keys one by one.
+    _pad->setFocus(Qt::OtherFocusReason);
+}
+
 QCoro::Task<void> SetupPinScreen::pushChange(QWidget* context, Services services) {
     auto* page = new ui::Page(context, t(QStringLiteral("Change PIN")));
     page->setObjectName(QStringLiteral("change-pin"));
@@ -97,6 +103,7 @@ QCoro::Task<void> SetupPinScreen::_store(QString pin) {
         if (self) {
             self->_holding = false;
             self->_pad->setEnabled(true);
+            self->_pad->setFocus(Qt::OtherFocusReason);
             self->_first.clear();
             self->_message = t(QStringLiteral("The PIN could not be saved. Try again."));
             self->_update();
@@ -134,6 +141,7 @@ QCoro::Task<void> SetupPinScreen::_store(QString pin) {
     _holding = false;
     _first.clear();
     _pad->setEnabled(true);
+    _pad->setFocus(Qt::OtherFocusReason);
     _update();
     emit finished();
 }

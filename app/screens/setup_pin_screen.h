@@ -31,6 +31,9 @@ signals:
     // The PIN is stored and the offer answered.
     void finished();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void _typed(const QString& entry);
     QCoro::Task<void> _store(QString pin);

@@ -1,9 +1,14 @@
 #include "overlay.h"
 
+#include "ui/first_focus.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 
 namespace keywell::ui {
 
@@ -43,9 +48,11 @@ Overlay::~Overlay() {
 
 QCoro::Task<QString> Overlay::exec() {
     layoutPanel();
+    _returnFocus = QApplication::focusWidget();
     show();
     raise();
-    setFocus();
+    // The keyboard starts in the first field, else on the first control.
+    focusFirst(_panel);
     // Not a member after this point: the overlay may be gone when the result arrives.
     const Completion<QString> result = _result;
     co_return co_await result;
@@ -56,6 +63,9 @@ void Overlay::finish(const QString& result) {
         return;
     _finished = true;
     hide();
+    // The keyboard goes back to where it was before the overlay opened.
+    if (_returnFocus && _returnFocus->isVisible())
+        _returnFocus->setFocus(Qt::OtherFocusReason);
     _result.complete(result);
     emit finished(result);
     deleteLater();
@@ -84,10 +94,34 @@ void Overlay::mousePressEvent(QMouseEvent* event) {
 }
 
 void Overlay::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
         finish(QString());
-    else
-        QWidget::keyPressEvent(event);
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        // A field that leads on to another (a password and its repetition) takes Enter as Tab.
+        if (focused != nullptr && _panel->isAncestorOf(focused) &&
+            focused->property(enterMovesOnProperty).toBool()) {
+            focused->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        // Enter presses the focused button, else the panel's main (default) button.
+        if (auto* button = qobject_cast<QAbstractButton*>(focused);
+            button != nullptr && _panel->isAncestorOf(button)) {
+            button->click();
+            return;
+        }
+        for (QPushButton* button : _panel->findChildren<QPushButton*>()) {
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace keywell::ui

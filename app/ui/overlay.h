@@ -3,6 +3,7 @@
 #include "ui/completion.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 namespace keywell::ui {
@@ -12,8 +13,14 @@ namespace keywell::ui {
 QWidget* overlayHost(QWidget* from);
 void markOverlayHost(QWidget* host);
 
+// A field with this property set to true moves the focus on to the next control on Enter
+// instead of pressing the main button.
+inline constexpr char enterMovesOnProperty[] = "keywellEnterMovesOn";
+
 // A layer over the whole host: a dimmed backdrop and one panel placed by the subclass. A tap on
-// the backdrop or Escape dismisses it with the empty result.
+// the backdrop or Escape dismisses it with the empty result. It opens with the focus in its first
+// field (else on its first control); Enter presses the focused button, else the main (default)
+// one.
 class Overlay : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +50,7 @@ protected:
 
 private:
     QWidget* _panel;
+    QPointer<QWidget> _returnFocus;
     bool _finished = false;
     Completion<QString> _result;
 };

@@ -1,9 +1,12 @@
 #include "ui/page.h"
 
+#include "i18n/i18n.h"
+#include "ui/first_focus.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/overlay.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,6 +41,7 @@ Page::Page(QWidget* anchor, const QString& title, bool backControl)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new QWidget(this);
+    _bar = bar;
     bar->setObjectName(QStringLiteral("title-bar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(60);
@@ -51,7 +55,8 @@ Page::Page(QWidget* anchor, const QString& title, bool backControl)
         back->setIcon(hudIcon(Icon::Back, QColor::fromRgba(hud::text), 24));
         back->setIconSize(QSize(24, 24));
         back->setCursor(Qt::PointingHandCursor);
-        back->setAccessibleName(QStringLiteral("Back"));
+        back->setToolTip(t(QStringLiteral("Back")));
+        back->setAccessibleName(back->toolTip());
         connect(back, &QToolButton::clicked, this, [this] { close(); });
         barLayout->addWidget(back);
     }
@@ -83,9 +88,11 @@ Page::~Page() {
 }
 
 QCoro::Task<QStringList> Page::exec() {
+    _returnFocus = QApplication::focusWidget();
     show();
     raise();
-    setFocus();
+    // The keyboard starts in the first field of the body (Escape leaves, as the back control).
+    focusFirst(this, _bar);
     const Completion<QStringList> result = _result;
     co_return co_await result;
 }
@@ -95,6 +102,9 @@ void Page::close(QStringList result) {
         return;
     _closed = true;
     hide();
+    // The keyboard goes back to where it was before the page opened.
+    if (_returnFocus && _returnFocus->isVisible())
+        _returnFocus->setFocus(Qt::OtherFocusReason);
     _result.complete(std::move(result));
     deleteLater();
 }

@@ -37,6 +37,8 @@ protected:
 
 private:
     QVBoxLayout* _body;
+    QWidget* _bar = nullptr;
+    QPointer<QWidget> _returnFocus;
     bool _closed = false;
     Completion<QStringList> _result;
 };

@@ -31,13 +31,22 @@ int RowButton::heightForWidth(int width) const {
 }
 
 void RowButton::paintEvent(QPaintEvent*) {
-    if (_highlightAlpha <= 0 || (!underMouse() && !isDown()))
+    const bool highlight = _highlightAlpha > 0 && (underMouse() || isDown());
+    if (!highlight && !hasFocus())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(hud::withAlpha(hud::accent, isDown() ? 0.18 : _highlightAlpha));
-    painter.drawRoundedRect(rect(), 12, 12);
+    if (highlight) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hud::withAlpha(hud::accent, isDown() ? 0.18 : _highlightAlpha));
+        painter.drawRoundedRect(rect(), 12, 12);
+    }
+    // The keyboard's place, in the accent colour.
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor::fromRgba(hud::accent), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
 }
 
 } // namespace keywell::ui

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -131,12 +132,25 @@ TEST_F(SettingsScreenTest, ExportThenRestoreThroughThePicker) {
     EXPECT_EQ(services.vault->accounts()[1].issuer, "Mail");
 }
 
-TEST_F(SettingsScreenTest, RestoreFailuresAreWorded) {
+TEST_F(SettingsScreenTest, RestoreFailuresAreWordedAndAWrongPasswordIsTriedAgain) {
     addTwo();
     const QString backup = dir.filePath("backup.oab");
     exportTo(backup);
+    // A wrong password keeps the password dialog open with the reason, to try again there.
     restoreFrom(backup, "");
-    EXPECT_TRUE(waitForMessage("Wrong password, or the file has been changed."));
+    QLabel* reason = nullptr;
+    waitFor([&] {
+        reason = find<QLabel>("password-error");
+        return reason != nullptr && reason->isVisible();
+    });
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), "Wrong password, or the file has been changed.");
+    EXPECT_NE(message(), "Wrong password, or the file has been changed.");
+    answerPassword("correct horse");
+    EXPECT_TRUE(waitForMessage("Restored 0 · already here 2"));
+    EXPECT_EQ(find("password-dialog"), nullptr);
+    ui::MessageBar::current(window)->deleteLater();
+    QApplication::processEvents();
 
     const QString notBackup = dir.filePath("notes.txt");
     const QString notUtf8 = dir.filePath("bytes.oab");

@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+namespace keywell::ui {
+
+// Where the keyboard starts in a form or dialog: its first text field in Tab order, else its
+// first control that Tab reaches; nullptr when it has none. Controls inside `skip` (a title bar
+// with its back control) do not count.
+QWidget* firstFocusTarget(QWidget* container, const QWidget* skip = nullptr);
+
+// Gives that control the focus, or the container itself when it has none.
+void focusFirst(QWidget* container, const QWidget* skip = nullptr);
+
+} // namespace keywell::ui
