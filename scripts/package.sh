@@ -14,9 +14,13 @@ dir=${1:-build-package}
 mkdir -p dist
 
 # The Debian package: the program folder under /usr/lib, links in /usr/bin.
-scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DKEYWELL_BENCH=OFF \
+# Only what is installed is built (not the tests), and installing does not build the rest.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYWELL_BENCH=OFF \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
     -DCMAKE_INSTALL_PREFIX=/usr -DKEYWELL_INSTALL_PROGRAM_DIR=lib/tavero-authenticator \
-    -DKEYWELL_DESKTOP_EXEC=keywell
+    -DKEYWELL_DESKTOP_EXEC=keywell >/dev/null
+cmake --build "$dir" --parallel "$(nproc)" --target keywell keywell-cli app keywell_camera \
+    keywell_icons
 (cd "$dir" && cpack -G DEB -B "$PWD/cpack" >/dev/null)
 deb=$(ls -t "$dir"/cpack/*.deb | head -n 1)
 cp "$deb" dist/

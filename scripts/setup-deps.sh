@@ -14,6 +14,7 @@ packages=(
     xdotool libx11-dev
     oathtool argon2 openssl chromium
     dpkg-dev file desktop-file-utils appstream unzip
+    dbus python3-dbusmock
 )
 
 missing=()

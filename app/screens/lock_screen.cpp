@@ -175,12 +175,26 @@ QCoro::Task<void> LockScreen::_try(QString pin) {
 }
 
 QCoro::Task<void> LockScreen::_bio() {
-    if (!_services.lock->biometric())
+    if (!_services.lock->biometric() || _bioRunning)
         co_return;
+    QPointer<LockScreen> self(this);
+    const QString reason = t(QStringLiteral("Unlock TAVERO Authenticator"));
+    // Not every reader has a prompt of its own (fprintd has none): say here what it is for.
+    _bioRunning = true;
+    _hint->setText(reason);
     // A refusal shows nothing: the PIN stays available.
-    auto asking =
-        _services.lock->unlockWithBiometric(t(QStringLiteral("Unlock TAVERO Authenticator")));
+    auto asking = _services.lock->unlockWithBiometric(reason);
     co_await asking;
+    if (!self)
+        co_return;
+    _bioRunning = false;
+    _refresh();
+}
+
+LockScreen::~LockScreen() {
+    // The lock may have opened by PIN while the reader still waits for a finger.
+    if (_bioRunning && AppLock::biometricCancel)
+        AppLock::biometricCancel();
 }
 
 } // namespace keywell

@@ -21,6 +21,7 @@ class LockScreen final : public QWidget {
     Q_OBJECT
 public:
     explicit LockScreen(Services services, QWidget* parent = nullptr);
+    ~LockScreen() override;
 
     PinPad* pad() const { return _pad; }
 
@@ -40,6 +41,7 @@ private:
     QString _entry;
     QTimer _timer;
     bool _wasBlocked = false;
+    bool _bioRunning = false;
     QLabel* _hint;
     QLabel* _message;
     QLabel* _warning;

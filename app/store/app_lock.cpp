@@ -5,6 +5,7 @@
 #include "crypto/random.h"
 #include "engine/clock.h"
 #include "platform/secure_box.h"
+#include "platform/system_biometric.h"
 
 #include "json/bounded_json.h"
 #include <QStringList>
@@ -19,14 +20,6 @@ namespace {
 
 constexpr int defaultAutoLockSeconds = 30;
 constexpr int eraseAt = 10;
-
-// There is no biometric verifier this build can reach: the device answers "not available".
-QCoro::Task<bool> deviceCanBiometric() {
-    co_return false;
-}
-QCoro::Task<bool> deviceBiometric(QString) {
-    co_return false;
-}
 
 qint64 nowMillis() {
     return Clock::current().nowMillis();
@@ -60,8 +53,9 @@ int readAutoLock(const nlohmann::json& value) {
 
 } // namespace
 
-std::function<QCoro::Task<bool>()> AppLock::biometricAvailable = deviceCanBiometric;
-std::function<QCoro::Task<bool>(QString)> AppLock::biometricAuth = deviceBiometric;
+std::function<QCoro::Task<bool>()> AppLock::biometricAvailable = systemBiometricAvailable;
+std::function<QCoro::Task<bool>(QString)> AppLock::biometricAuth = systemBiometricVerify;
+std::function<void()> AppLock::biometricCancel = cancelSystemBiometric;
 
 AppLock::AppLock(QObject* parent) : QObject(parent), _box(SecureBox::instance()) {}
 

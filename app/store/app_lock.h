@@ -40,6 +40,8 @@ public:
     // the verifier; on systems without one they answer "not available" and false.
     static std::function<QCoro::Task<bool>()> biometricAvailable;
     static std::function<QCoro::Task<bool>(QString reason)> biometricAuth;
+    // Ends a verification in flight with false (the user went on with the PIN); may be empty.
+    static std::function<void()> biometricCancel;
 
     // Takes the shared SecureBox::instance().
     explicit AppLock(QObject* parent = nullptr);

@@ -1,0 +1,98 @@
+#pragma once
+
+// A private D-Bus bus standing in for the system bus, with fake_fprintd.py (a python-dbusmock
+// template) as fprintd on it. The bus address goes into DBUS_SYSTEM_BUS_ADDRESS before anything
+// in the process touches the system bus, so the app's own code talks to the fake.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace keywell::test {
+
+class FakeFprintd {
+public:
+    // Starts the private bus once per process.
+    static bool startBus() {
+        static QProcess* daemon = nullptr;
+        if (daemon)
+            return true;
+        daemon = new QProcess;
+        // The bus ends with the application object, before anything static goes.
+        qAddPostRoutine([] {
+            daemon->kill();
+            daemon->waitForFinished(5000);
+            delete daemon;
+        });
+        daemon->start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        if (!daemon->waitForStarted(5000) || !daemon->waitForReadyRead(5000))
+            return false;
+        const QByteArray address = daemon->readLine().trimmed();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+        return !address.isEmpty();
+    }
+
+    ~FakeFprintd() { stop(); }
+
+    // Starts fprintd's stand-in with the template's parameters and waits until it is on the bus.
+    bool start(const QJsonObject& parameters) {
+        stop();
+        _process = std::make_unique<QProcess>();
+        _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process->start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+             QStringLiteral(KEYWELL_FAKE_FPRINTD), QStringLiteral("-p"),
+             QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact))});
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000) {
+            if (bus().interface()->isServiceRegistered(service()))
+                return true;
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    // Ends the stand-in at once, as a crashing daemon would.
+    void stop() {
+        if (!_process)
+            return;
+        _process->kill();
+        _process->waitForFinished(5000);
+        _process.reset();
+    }
+
+    // Whether the device is held right now.
+    bool claimed() const {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service(), QStringLiteral("/net/reactivated/Fprint/Device/0"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get.setArguments(
+            {QStringLiteral("net.reactivated.Fprint.Device"), QStringLiteral("claimed")});
+        const QDBusMessage reply = bus().call(get);
+        return !reply.arguments().isEmpty() &&
+               reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    }
+
+    static QDBusConnection bus() { return QDBusConnection::systemBus(); }
+    static QString service() { return QStringLiteral("net.reactivated.Fprint"); }
+
+private:
+    std::unique_ptr<QProcess> _process;
+};
+
+} // namespace keywell::test
