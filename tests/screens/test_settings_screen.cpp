@@ -191,9 +191,11 @@ TEST_F(SettingsScreenTest, RestoreRefusesFilesBeyondTheBoundUnread) {
         picker->openPath = path;
         click("settings-restore");
         EXPECT_TRUE(waitForMessage("This is not a TAVERO Authenticator backup file."));
-        EXPECT_EQ(dialog("password-dialog"), nullptr);
-        ui::MessageBar::current(window)->deleteLater();
-        QApplication::processEvents();
+        EXPECT_EQ(find("password-dialog"), nullptr); // the message ended the restore
+        // The message goes now, so the next one is seen as new.
+        if (ui::MessageBar* bar = ui::MessageBar::current(window))
+            bar->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(services.vault->accounts().size(), 2);
 }
