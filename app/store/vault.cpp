@@ -287,7 +287,8 @@ OtpAccount* Vault::_find(const QString& id) {
 }
 
 QCoro::Task<bool> Vault::add(OtpAccount account) {
-    co_await _untilLoaded();
+    auto loading = _untilLoaded();
+    co_await loading;
     if (contains(account))
         co_return false;
     _accounts.append(std::move(account));
@@ -297,7 +298,8 @@ QCoro::Task<bool> Vault::add(OtpAccount account) {
 }
 
 QCoro::Task<std::pair<int, int>> Vault::addAll(QList<OtpAccount> accounts) {
-    co_await _untilLoaded();
+    auto loading = _untilLoaded();
+    co_await loading;
     QSet<QString> fingerprints;
     for (const OtpAccount& existing : _accounts)
         fingerprints.insert(existing.fingerprint());
@@ -321,14 +323,16 @@ QCoro::Task<std::pair<int, int>> Vault::addAll(QList<OtpAccount> accounts) {
 }
 
 QCoro::Task<void> Vault::remove(OtpAccount account) {
-    co_await _untilLoaded();
+    auto loading = _untilLoaded();
+    co_await loading;
     _accounts.removeIf([&](const OtpAccount& existing) { return existing.id == account.id; });
     auto saving = _save();
     co_await saving;
 }
 
 QCoro::Task<void> Vault::rename(OtpAccount account, QString issuer, QString label) {
-    co_await _untilLoaded();
+    auto loading = _untilLoaded();
+    co_await loading;
     if (OtpAccount* stored = _find(account.id)) {
         stored->issuer = issuer.trimmed();
         stored->label = label.trimmed();
@@ -338,7 +342,8 @@ QCoro::Task<void> Vault::rename(OtpAccount account, QString issuer, QString labe
 }
 
 QCoro::Task<void> Vault::move(OtpAccount account, int delta) {
-    co_await _untilLoaded();
+    auto loading = _untilLoaded();
+    co_await loading;
     const auto found = std::find_if(_accounts.cbegin(), _accounts.cend(),
                                     [&](const OtpAccount& a) { return a.id == account.id; });
     if (found == _accounts.cend())
@@ -353,7 +358,8 @@ QCoro::Task<void> Vault::move(OtpAccount account, int delta) {
 }
 
 QCoro::Task<void> Vault::nextCounter(OtpAccount account) {
-    co_await _untilLoaded();
+    auto loading = _untilLoaded();
+    co_await loading;
     // A counter already at its largest value stays there rather than overflowing.
     OtpAccount* stored = _find(account.id);
     if (stored && stored->counter < std::numeric_limits<qint64>::max())
@@ -363,7 +369,8 @@ QCoro::Task<void> Vault::nextCounter(OtpAccount account) {
 }
 
 QCoro::Task<void> Vault::wipe() {
-    co_await _untilLoaded();
+    auto loading = _untilLoaded();
+    co_await loading;
     _accounts.clear();
     _takeAsStored();
     auto removing = _box.remove(storageKey);

@@ -35,7 +35,8 @@ QCoro::Task<Reply> send(QString url, QByteArray method, QByteArray body,
     if (!host.isEmpty())
         request.setRawHeader("Host", host);
     QNetworkReply* reply = client.sendCustomRequest(request, method, body);
-    co_await qCoro(reply).waitForFinished(10s);
+    auto finishing = qCoro(reply).waitForFinished(10s);
+    co_await finishing;
     Reply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                  reply->readAll()};
     delete reply;
@@ -47,13 +48,15 @@ QCoro::Task<QByteArray> exchangeRaw(quint16 port, QByteArray request,
                                     std::chrono::milliseconds wait = 5s) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    const bool connected = co_await qCoro(socket).waitForConnected(wait);
+    auto connecting = qCoro(socket).waitForConnected(wait);
+    const bool connected = co_await connecting;
     if (!connected)
         co_return {};
     socket.write(request);
     QByteArray received;
     while (socket.state() == QAbstractSocket::ConnectedState) {
-        const bool more = co_await qCoro(socket).waitForReadyRead(wait);
+        auto reading = qCoro(socket).waitForReadyRead(wait);
+        const bool more = co_await reading;
         received += socket.readAll();
         if (!more)
             break;

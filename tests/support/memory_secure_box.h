@@ -15,8 +15,10 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
         if (failReads)
             throw SecureBoxError("cannot open");
-        if (key == slowKey)
-            co_await QCoro::sleepFor(slowReadMs);
+        if (key == slowKey) {
+            auto waiting = QCoro::sleepFor(slowReadMs);
+            co_await waiting;
+        }
         if (values.contains(key))
             co_return values.value(key);
         co_return std::nullopt;
