@@ -8,6 +8,7 @@ Command parseCommand();
 Command backupOpenCommand();
 Command backupCreateCommand();
 Command registryCheckCommand();
+Command releaseSignCommand();
 
 const QList<Command>& commands() {
     static const QList<Command> table = {
@@ -16,6 +17,7 @@ const QList<Command>& commands() {
         backupOpenCommand(),
         backupCreateCommand(),
         registryCheckCommand(),
+        releaseSignCommand(),
     };
     return table;
 }

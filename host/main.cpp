@@ -2,11 +2,13 @@
 // "data" beside the program.
 #include "app_library.h"
 #include "host_window.h"
+#include "link/olva_build.h"
 #include "utf8_arguments.h"
 #include "windows_host.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace keywell::host;
@@ -18,6 +20,17 @@ void showWindow(void* host) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// "keywell --version": the product, the build number and the date it names.
+bool printVersion(int argc, char** argv) {
+    if (argc != 2 || std::strcmp(argv[1], "--version") != 0)
+        return false;
+    const QByteArray date = keywell::olvaBuildDate(keywell::olvaBuild).toUtf8();
+    std::printf("TAVERO Authenticator build %lld (%s)\n",
+                static_cast<long long>(keywell::olvaBuild), date.constData());
+    std::fflush(stdout);
+    return true;
 }
 
 int run(int argc, char** argv) {
@@ -61,6 +74,10 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
 #ifdef Q_OS_WIN
     windows::attachConsole();
+#endif
+    if (printVersion(argc, argv))
+        return 0;
+#ifdef Q_OS_WIN
     windows::initialiseCom();
 #endif
     const int code = run(argc, argv);

@@ -1,0 +1,293 @@
+#include "link/olva_content.h"
+
+#include "link/olva_build.h"
+#include "link/olva_package_transfer.h"
+#include "platform/app_paths.h"
+#include "platform/maker_web_service.h"
+#include "platform/preferences.h"
+
+#include "json/bounded_json.h"
+#include <QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cmath>
+#include <memory>
+
+namespace keywell {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+const QString versionsKey = QStringLiteral("olva.content.versions");
+constexpr qint64 maxContentBytes = qint64(16) << 20;
+constexpr int manifestTimeoutMs = 20'000;
+constexpr int fileTimeoutMs = 90'000;
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// The one sync of the run and its result, shared by every caller.
+class ContentSync final : public QObject {
+    Q_OBJECT
+public:
+    bool started = false;
+    std::optional<int> result;
+
+signals:
+    void finished(int count);
+};
+
+ContentSync& contentSync() {
+    static ContentSync* sync = new ContentSync;
+    return *sync;
+}
+
+// A JSON number made whole (fraction dropped); none for anything else.
+std::optional<qint64> wholeNumber(const Json& value) {
+    if (!value.is_number())
+        return std::nullopt;
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::fabs(number) > 9.0e18)
+            return std::nullopt;
+        return static_cast<qint64>(number);
+    }
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)
+                   ? std::nullopt
+                   : std::optional<qint64>(static_cast<qint64>(value.get<std::uint64_t>()));
+    return value.get<qint64>();
+}
+
+QMap<QString, qint64> storedVersions() {
+    QMap<QString, qint64> versions;
+    const std::optional<QString> text = Preferences::instance().text(versionsKey);
+    if (!text)
+        return versions;
+    const QByteArray bytes = text->toUtf8();
+    const auto parsed = parseBoundedJson(std::string_view(bytes.constData(), bytes.size()));
+    if (!parsed || !parsed->is_object())
+        return versions;
+    for (const auto& [name, value] : parsed->items()) {
+        if (const auto version = wholeNumber(value))
+            versions.insert(QString::fromStdString(name), *version);
+    }
+    return versions;
+}
+
+void storeVersions(const QMap<QString, qint64>& versions) {
+    Json object = Json::object();
+    for (auto it = versions.begin(); it != versions.end(); ++it)
+        object[it.key().toStdString()] = it.value();
+    Preferences::instance().setText(versionsKey, QString::fromStdString(object.dump()));
+}
+
+// Creates the folders between root and the file's folder one level at a time, refusing any that
+// exists as something leading out of root (a link); the file's folder, or none.
+std::optional<QString> containedFolder(const QString& root, const QString& name) {
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (canonicalRoot.isEmpty())
+        return std::nullopt;
+    QString folder = canonicalRoot;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        folder += QLatin1Char('/') + parts[i];
+        const QFileInfo info(folder);
+        if (!info.exists(folder) && !info.isSymLink() && !QDir().mkdir(folder))
+            return std::nullopt;
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical != folder)
+            return std::nullopt;
+    }
+    return folder;
+}
+
+// The body of one content file, held to its stated length; none on any failure.
+QCoro::Task<std::optional<QByteArray>> fetchFile(QString url, QString part, qint64 bytes) {
+    OlvaTransferLimits limits;
+    limits.startMs = fileTimeoutMs;
+    limits.pauseMs = fileTimeoutMs;
+    limits.wholeMs = fileTimeoutMs;
+    limits.maxBytes = maxContentBytes;
+    std::unique_ptr<OlvaPackageTransfer, DeleteLater> transfer(
+        new OlvaPackageTransfer(QUrl(url), part, bytes, limits, {}));
+    auto ended = qCoro(transfer.get(), &OlvaPackageTransfer::finished);
+    transfer->start();
+    const std::optional<QString> error = co_await std::move(ended);
+    if (!error || !error->isEmpty() || transfer->received() != bytes)
+        co_return std::nullopt;
+    QFile file(part);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    co_return file.readAll();
+}
+
+bool strictUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QCoro::Task<void> runSync() {
+    ContentSync& sync = contentSync();
+    int count = 0;
+    try {
+        auto refreshing =
+            _refresh(MakerWebService::url(QStringLiteral("/static/app-content/authenticator")),
+                     olvaContentFolder());
+        count = co_await std::move(refreshing);
+    } catch (...) {
+        count = 0;
+    }
+    sync.result = count;
+    emit sync.finished(count);
+}
+
+} // namespace
+
+void OlvaContentVersion::raise() {
+    ++_value;
+    emit changed();
+}
+
+OlvaContentVersion& olvaContentVersion() {
+    static OlvaContentVersion* version = new OlvaContentVersion;
+    return *version;
+}
+
+QString olvaContentFolder() {
+    return QDir(dataFolder()).filePath(QStringLiteral("olva_content"));
+}
+
+std::optional<QStringList> olvaContentToFetch(const Json& manifest,
+                                              const QMap<QString, qint64>& stored, qint64 build) {
+    QStringList names;
+    const auto files = manifest.is_object() ? manifest.find("files") : manifest.end();
+    if (!manifest.is_object() || files == manifest.end() || !files->is_object())
+        return names;
+    for (const auto& [key, entry] : files->items()) {
+        if (!entry.is_object())
+            continue;
+        qint64 version = 0;
+        qint64 minBuild = 0;
+        if (const auto v = entry.find("v"); v != entry.end()) {
+            const auto number = wholeNumber(*v);
+            if (!number)
+                return std::nullopt;
+            version = *number;
+        }
+        if (const auto m = entry.find("min_build"); m != entry.end()) {
+            const auto number = wholeNumber(*m);
+            if (!number)
+                return std::nullopt;
+            minBuild = *number;
+        }
+        const QString name = QString::fromStdString(key);
+        if (version > build && version > stored.value(name, 0) && build >= minBuild)
+            names.append(name);
+    }
+    return names;
+}
+
+bool olvaContentNameContained(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(name).hasMatch())
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<int> refreshOlvaContent() {
+    ContentSync& sync = contentSync();
+    if (sync.result)
+        co_return *sync.result;
+    auto ended = qCoro(&sync, &ContentSync::finished);
+    if (!sync.started) {
+        sync.started = true;
+        runSync(); // runs on by itself; its end is announced by finished
+    }
+    if (sync.result)
+        co_return *sync.result;
+    const std::optional<int> count = co_await std::move(ended);
+    co_return count.value_or(0);
+}
+
+QCoro::Task<int> _refresh(QString base, QString folder) {
+    const QString manifestUrl =
+        base + QStringLiteral("/manifest.json?t=%1").arg(MakerWebService::cacheMinute());
+    auto getting = MakerWebService::get(manifestUrl, std::chrono::milliseconds(manifestTimeoutMs));
+    const std::optional<WebResponse> response = co_await std::move(getting);
+    if (!response || response->status != 200 || !strictUtf8(response->body))
+        co_return 0;
+    const auto manifest = parseBoundedOrderedJson(
+        std::string_view(response->body.constData(), response->body.size()));
+    if (!manifest || !manifest->is_object())
+        co_return 0;
+    QMap<QString, qint64> versions = storedVersions();
+    const std::optional<QStringList> names = olvaContentToFetch(*manifest, versions, olvaBuild);
+    if (!names || !QDir().mkpath(folder))
+        co_return 0;
+
+    int count = 0;
+    const Json& files = (*manifest)["files"];
+    for (const QString& name : *names) {
+        // Containment: only names that stay inside the content folder.
+        if (!olvaContentNameContained(name))
+            continue;
+        const Json& entry = files.at(name.toStdString());
+        const auto path = entry.find("path");
+        const auto bytes = entry.find("bytes");
+        if (bytes == entry.end())
+            continue;
+        const std::optional<qint64> length = wholeNumber(*bytes);
+        if (!length || *length < 0 || *length > maxContentBytes)
+            continue;
+        const std::optional<QString> holder = containedFolder(folder, name);
+        if (!holder)
+            continue;
+        const QString target = QDir(*holder).filePath(name.section(QLatin1Char('/'), -1));
+        if (QFileInfo(target).isSymLink() || QFileInfo(target).isDir())
+            continue;
+        const QString part = target + QStringLiteral(".part");
+        QString pathText;
+        if (path != entry.end())
+            pathText = path->is_string() ? QString::fromStdString(path->get<std::string>())
+                                         : QString::fromStdString(path->dump());
+        auto fetching = fetchFile(base + QLatin1Char('/') + pathText, part, *length);
+        const std::optional<QByteArray> body = co_await std::move(fetching);
+        if (!body || !strictUtf8(*body) ||
+            !parseBoundedJson(std::string_view(body->constData(), body->size()),
+                              JsonLimits{128, std::size_t(maxContentBytes), 4'000'000})) {
+            QFile::remove(part);
+            continue;
+        }
+        // The .part file already holds the checked body, flushed; it takes the file's place.
+        QFile::remove(target);
+        if (!QFile::rename(part, target)) {
+            QFile::remove(part);
+            continue;
+        }
+        versions[name] = wholeNumber(entry.at("v")).value_or(0);
+        storeVersions(versions);
+        ++count;
+    }
+    if (count > 0)
+        olvaContentVersion().raise();
+    co_return count;
+}
+
+} // namespace keywell
+
+#include "olva_content.moc"

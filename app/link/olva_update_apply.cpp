@@ -1,0 +1,117 @@
+#include "link/olva_update_apply.h"
+
+#include "link/olva_apply_script.h"
+#include "link/olva_process_control.h"
+#include "link/olva_update_folder.h"
+#include "platform/preferences.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QWidget>
+
+namespace keywell {
+
+namespace {
+
+// Runs the apply when its window is asked to close, and lets it close.
+class ExitListener final : public QObject {
+public:
+    // A child of the window, so that it goes with it.
+    ExitListener(QWidget* window, QString package, qint64 build)
+        : QObject(window), _window(window), _package(std::move(package)), _build(build) {
+        window->installEventFilter(this);
+    }
+    ~ExitListener() override {
+        if (_window)
+            _window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _window && event->type() == QEvent::Close && !_applied) {
+            _applied = true;
+            _applyWindows(_package, _build, false);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _window;
+    QString _package;
+    qint64 _build;
+    bool _applied = false;
+};
+
+QPointer<ExitListener>& exitListener() {
+    static QPointer<ExitListener> listener;
+    return listener;
+}
+
+bool writeScript(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+#ifndef Q_OS_WIN
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+    return file.commit();
+}
+
+} // namespace
+
+QString olvaApplyScriptName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("authenticator_apply.ps1");
+#else
+    return QStringLiteral("authenticator_apply.sh");
+#endif
+}
+
+bool _applyWindows(const QString& package, qint64 build, bool restart) {
+    OlvaProcessControl& process = olvaProcessControl();
+    const QString program = QFileInfo(process.programPath()).absoluteFilePath();
+    if (!olvaInstallFolderWritable(program))
+        return false;
+    const QString install = QFileInfo(program).absolutePath();
+    const QDir folder = QFileInfo(package).absoluteDir();
+    const QString script = folder.filePath(olvaApplyScriptName());
+    const QString work = folder.filePath(QStringLiteral("unpacked_authenticator"));
+#ifdef Q_OS_WIN
+    const QString text =
+        olvaApplyScript(QDir::toNativeSeparators(install), QDir::toNativeSeparators(program),
+                        process.processId(), restart, QDir::toNativeSeparators(work),
+                        QDir::toNativeSeparators(QFileInfo(package).absoluteFilePath()));
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    const QString runner = QStringLiteral("powershell.exe");
+    const QStringList arguments = {
+        QStringLiteral("-NoProfile"),    QStringLiteral("-ExecutionPolicy"),
+        QStringLiteral("Bypass"),        QStringLiteral("-WindowStyle"),
+        QStringLiteral("Hidden"),        QStringLiteral("-File"),
+        QDir::toNativeSeparators(script)};
+#else
+    const QString text = olvaApplyShellScript(install, program, process.processId(), restart, work,
+                                              QFileInfo(package).absoluteFilePath());
+    const QByteArray bytes = text.toUtf8();
+    const QString runner = QStringLiteral("/bin/sh");
+    const QStringList arguments = {script};
+#endif
+    if (!writeScript(script, bytes))
+        return false;
+    Preferences::instance().setInteger(QStringLiteral("olva.update.tried"), build);
+    if (!process.startDetached(runner, arguments))
+        return false;
+    if (restart)
+        process.quit();
+    return true;
+}
+
+void _installOnExit(QWidget* window, const QString& package, qint64 build) {
+    delete exitListener().data();
+    if (window != nullptr)
+        exitListener() = new ExitListener(window->window(), package, build);
+}
+
+} // namespace keywell

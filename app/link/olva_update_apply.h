@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace keywell {
+
+// The apply script's file name in the update folder: "authenticator_apply.ps1" on Windows,
+// "authenticator_apply.sh" elsewhere.
+QString olvaApplyScriptName();
+
+// Applies a downloaded package of build: writes the apply script beside it (the work folder is
+// "unpacked_authenticator" there), stores "olva.update.tried" = build, starts the script detached
+// and, with restart, ends the app. False, with nothing started, when the program's folder is not
+// writable by the user or the script cannot be written or started.
+bool _applyWindows(const QString& package, qint64 build, bool restart);
+
+// Applies the package without a restart when the user closes window. A later call replaces the
+// earlier listener.
+void _installOnExit(QWidget* window, const QString& package, qint64 build);
+
+} // namespace keywell

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds a release of build number N, packs its install tree as the self-update expects (one
+# top-level folder "authenticator-N" holding the whole tree) and signs it:
+#
+#   scripts/release.sh --build N --url-base URL --key KEY.pem [--test-release] [--out DIR]
+#
+# Writes DIR/authenticator-N.zip and DIR/authenticator-N.offer.json, the offer map for the
+# registry's "linux" entry (URL-BASE/authenticator-N.zip). The development key of
+# scripts/dev-release-key.pem is refused unless --test-release says this is a test release.
+# KEYWELL_RELEASE_PUBLIC_KEY (Base64 raw Ed25519 key) in the environment sets the key that the
+# new build itself trusts for the next update; the default is the development key.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="" url_base="" key="" test_release=0 out="build-release/out"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build=$2; shift 2 ;;
+        --url-base) url_base=${2%/}; shift 2 ;;
+        --key) key=$2; shift 2 ;;
+        --test-release) test_release=1; shift ;;
+        --out) out=$2; shift 2 ;;
+        *) echo "release.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+if ! [[ $build =~ ^[1-9][0-9]*$ ]] || [ -z "$url_base" ] || [ -z "$key" ]; then
+    echo "usage: scripts/release.sh --build N --url-base URL --key KEY.pem [--test-release] [--out DIR]" >&2
+    exit 2
+fi
+
+public_of() { openssl pkey -in "$1" -pubout -outform DER | tail -c 32 | base64; }
+if [ "$(public_of "$key")" = "$(public_of scripts/dev-release-key.pem)" ] && [ $test_release -eq 0 ]; then
+    echo "release.sh: $key is the development key; sign real releases with the maker's key" \
+         "(or pass --test-release)." >&2
+    exit 1
+fi
+
+scripts/setup-deps.sh
+trusted=${KEYWELL_RELEASE_PUBLIC_KEY:-$(public_of scripts/dev-release-key.pem)}
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYWELL_BENCH=OFF \
+    -DKEYWELL_OLVA_BUILD="$build" -DKEYWELL_RELEASE_PUBLIC_KEY="$trusted" >/dev/null
+cmake --build build-release --target keywell app keywell-cli
+
+name="authenticator-$build"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+# The install tree: the program and its "data" folder (the app library and the camera library).
+mkdir -p "$stage/$name/data"
+cp build-release/host/keywell "$stage/$name/"
+cp build-release/host/data/*.so "$stage/$name/data/"
+rm -f "$out/$name.zip"
+(cd "$stage" && zip -q -r "$out/$name.zip" "$name")
+build-release/cli/keywell-cli release-sign --key "$key" --build "$build" \
+    --url "$url_base/$name.zip" "$out/$name.zip" > "$out/$name.offer.json"
+echo "$out/$name.zip"
+echo "$out/$name.offer.json: $(cat "$out/$name.offer.json")"

@@ -1,0 +1,120 @@
+#pragma once
+
+// Signed packages and a loopback server for the self-update tests (tests only).
+
+#include "crypto/base64.h"
+#include "crypto/ed25519.h"
+#include "crypto/ed25519_pem.h"
+#include "link/olva_package_check.h"
+#include "link/olva_package_offer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <functional>
+
+namespace keywell::test {
+
+// The development release key of scripts/dev-release-key.pem, which the build trusts by default.
+inline QByteArray devReleaseSeed() {
+    QFile file(QStringLiteral(KEYWELL_DEV_RELEASE_KEY));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return crypto::ed25519SeedFromPem(file.readAll()).value_or(QByteArray());
+}
+
+inline QByteArray writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return bytes;
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The offer of a package file signed with seed over signedBuild (the offer's build unless told).
+inline OlvaPackageOffer signedOffer(const QString& package, qint64 build, const QString& url,
+                                    const QByteArray& seed,
+                                    std::optional<qint64> signedBuild = {}) {
+    OlvaPackageOffer offer;
+    offer.build = build;
+    offer.url = url;
+    offer.size = QFileInfo(package).size();
+    offer.sha256 = olvaFileSha256(package).value_or(QString());
+    offer.sig = crypto::base64Encode(
+        crypto::ed25519Sign(seed, olvaReleaseMessage(signedBuild.value_or(build), offer.sha256)));
+    return offer;
+}
+
+// Packs folder's one top-level entry top (a folder) as a ZIP archive at zipPath.
+inline bool zipFolder(const QString& folder, const QString& top, const QString& zipPath) {
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), zipPath, top});
+    return zip.waitForFinished(30'000) && zip.exitCode() == 0;
+}
+
+// A loopback HTTP server that answers each path with the bytes it was given, exactly as given
+// (so a test can state a wrong length, or stall), and counts the requests.
+class RawHttpServer final : public QObject {
+public:
+    RawHttpServer() {
+        _server.listen(QHostAddress::LocalHost, 0);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path);
+    }
+    // A 200 reply with a correct Content-Length.
+    void serve(const QString& path, const QByteArray& body, int status = 200) {
+        _replies[path] = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(status) +
+                         QByteArrayLiteral(" X\r\nContent-Length: ") +
+                         QByteArray::number(body.size()) +
+                         QByteArrayLiteral("\r\nConnection: close\r\n\r\n") + body;
+    }
+    // Any bytes, sent as they are; the connection is closed after them unless told to hang.
+    void serveRaw(const QString& path, const QByteArray& bytes, bool hang = false) {
+        _replies[path] = bytes;
+        if (hang)
+            _hanging.insert(path);
+    }
+    int requests(const QString& path) const { return _counts.value(path); }
+
+private:
+    void answer(QTcpSocket* socket) {
+        _pending[socket] += socket->readAll();
+        if (!_pending[socket].contains("\r\n\r\n"))
+            return;
+        const QByteArray head = _pending.take(socket);
+        const QString path = QString::fromLatin1(head.split(' ').value(1));
+        _counts[path] += 1;
+        socket->write(_replies.value(path, QByteArrayLiteral("HTTP/1.1 404 X\r\nContent-Length: "
+                                                             "0\r\nConnection: close\r\n\r\n")));
+        if (!_hanging.contains(path))
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer _server;
+    QMap<QString, QByteArray> _replies;
+    QMap<QString, int> _counts;
+    QSet<QString> _hanging;
+    QMap<QTcpSocket*, QByteArray> _pending;
+};
+
+} // namespace keywell::test

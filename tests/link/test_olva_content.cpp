@@ -1,0 +1,140 @@
+#include "link/olva_build.h"
+#include "link/olva_content.h"
+#include "release_fixture.h"
+#include "support/await.h"
+#include "support/memory_preferences.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace keywell {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using test::await;
+using test::readFile;
+
+TEST(OlvaContentToFetch, TakesNewerFilesThisBuildMayUseInManifestOrder) {
+    const qint64 b = olvaBuild;
+    const Json manifest = {{"files",
+                            {{"z-new", {{"v", b + 1}}},
+                             {"at-build", {{"v", b}}},
+                             {"stored-equal", {{"v", b + 5}}},
+                             {"stored-older", {{"v", b + 5}}},
+                             {"needs-newer-app", {{"v", b + 9}, {"min_build", b + 1}}},
+                             {"this-app-enough", {{"v", b + 9}, {"min_build", b}}},
+                             {"no-version", Json::object()},
+                             {"not-an-object", 3},
+                             {"a-fraction", {{"v", double(b) + 1.5}}}}}};
+    const QMap<QString, qint64> stored = {{"stored-equal", b + 5}, {"stored-older", b + 4}};
+    EXPECT_EQ(olvaContentToFetch(manifest, stored, b),
+              (QStringList{"z-new", "stored-older", "this-app-enough", "a-fraction"}));
+    EXPECT_EQ(olvaContentToFetch(Json{{"files", Json::array()}}, {}, b), QStringList());
+    EXPECT_EQ(olvaContentToFetch(Json::object(), {}, b), QStringList());
+    EXPECT_FALSE(olvaContentToFetch(Json{{"files", {{"a", {{"v", "491600"}}}}}}, {}, b));
+    EXPECT_FALSE(olvaContentToFetch(Json{{"files", {{"a", {{"min_build", nullptr}}}}}}, {}, b));
+}
+
+TEST(OlvaContentNames, OnlyNamesThatStayInsideTheFolder) {
+    for (const char* name : {"tips.json", "sub/dir/tips.json", "a.b..c.json", "..json"})
+        EXPECT_TRUE(olvaContentNameContained(QString::fromUtf8(name))) << name;
+    for (const char* name : {"", "/etc/passwd", "../up.json", "a/../../up.json", "a\\b.json",
+                             "C:up.json", "c:/up.json", "a//b.json", "a/", "./a.json", "a/.."})
+        EXPECT_FALSE(olvaContentNameContained(QString::fromUtf8(name))) << name;
+}
+
+class OlvaContentSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        auto preferences = std::make_unique<test::MemoryPreferences>();
+        prefs = preferences.get();
+        Preferences::setInstance(std::move(preferences));
+        folder = dir.filePath("olva_content");
+        QDir().mkpath(folder);
+        QDir().mkpath(dir.filePath("outside"));
+        QFile::link(dir.filePath("outside"), folder + "/link");
+    }
+    void TearDown() override { Preferences::setInstance(nullptr); }
+
+    // One manifest entry served at "/c/" + name, newer than this build.
+    void offer(const std::string& name, const QByteArray& body, Json bytes) {
+        const std::string path = "files/" + std::to_string(files.size());
+        Json entry = {{"path", path}, {"v", olvaBuild + 7}};
+        if (!bytes.is_null())
+            entry["bytes"] = bytes;
+        files[name] = entry;
+        server.serve(QString::fromStdString("/c/" + path), body);
+    }
+    int sync() {
+        server.serve("/c/manifest.json", QByteArray::fromStdString(Json{{"files", files}}.dump()));
+        return await(_refresh(server.url("/c"), folder));
+    }
+    int requests(const std::string& name) const {
+        return server.requests(
+            QString::fromStdString("/c/" + files[name]["path"].get<std::string>()));
+    }
+
+    QTemporaryDir dir;
+    test::MemoryPreferences* prefs = nullptr;
+    QString folder;
+    Json files = Json::object();
+    test::RawHttpServer server;
+};
+
+TEST_F(OlvaContentSyncTest, StoresCheckedFilesAndSkipsEveryOtherKind) {
+    const QByteArray good = R"({"tips":["one"]})";
+    offer("tips.json", good, good.size());
+    offer("sub/dir/more.json", "[1,2]", 5);
+    offer("one-byte-short.json", good, good.size() + 1);
+    offer("one-byte-long.json", good, good.size() - 1);
+    offer("no-bytes.json", good, nullptr);
+    offer("not-json.json", "{oops}", 6);
+    offer("not-utf8.json", "\"\xC3\x28\"", 4);
+    offer("oversized.json", good, (qint64(16) << 20) + 1);
+    for (const char* escaping :
+         {"../up.json", "/abs.json", "a\\b.json", "C:drive.json", "a//b.json", "link/out.json"})
+        offer(escaping, good, good.size());
+    const int version = olvaContentVersion().value();
+
+    EXPECT_EQ(sync(), 2);
+    EXPECT_EQ(readFile(folder + "/tips.json"), good);
+    EXPECT_EQ(readFile(folder + "/sub/dir/more.json"), "[1,2]");
+    EXPECT_EQ(olvaContentVersion().value(), version + 1);
+    const Json stored = Json::parse(prefs->text("olva.content.versions").value().toStdString());
+    EXPECT_EQ(stored, (Json{{"sub/dir/more.json", olvaBuild + 7}, {"tips.json", olvaBuild + 7}}));
+    // Nothing else on disk, no ".part" left, nothing outside.
+    QStringList onDisk;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        onDisk.append(it.next().mid(folder.size() + 1));
+    onDisk.sort();
+    EXPECT_EQ(onDisk, (QStringList{"sub/dir/more.json", "tips.json"}));
+    EXPECT_TRUE(QDir(dir.filePath("outside")).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("up.json")));
+    for (const char* unasked : {"../up.json", "/abs.json", "a\\b.json", "C:drive.json", "a//b.json",
+                                "link/out.json", "oversized.json"})
+        EXPECT_EQ(requests(unasked), 0) << unasked;
+
+    // A second run fetches only what grew past the stored versions.
+    files["tips.json"]["v"] = olvaBuild + 8;
+    EXPECT_EQ(sync(), 1);
+    EXPECT_EQ(requests("tips.json"), 2);
+    EXPECT_EQ(requests("sub/dir/more.json"), 1);
+}
+
+TEST_F(OlvaContentSyncTest, AManifestWithAVersionThatIsNotANumberStoresNothing) {
+    offer("tips.json", "{}", 2);
+    files["other.json"] = {{"path", "x"}, {"v", "491600"}, {"bytes", 2}};
+    EXPECT_EQ(sync(), 0);
+    EXPECT_EQ(requests("tips.json"), 0);
+    EXPECT_FALSE(prefs->text("olva.content.versions"));
+
+    server.serve("/c/manifest.json", "[]");
+    EXPECT_EQ(await(_refresh(server.url("/c"), folder)), 0);
+    EXPECT_EQ(await(_refresh(server.url("/missing"), folder)), 0);
+}
+
+} // namespace
+} // namespace keywell
