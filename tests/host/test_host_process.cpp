@@ -61,3 +61,11 @@ TEST(HostProcess, SecondStartOnTheSameDataFolderLeavesTheFirstRunning) {
     first.kill();
     first.waitForFinished();
 }
+
+TEST(HostProcess, VersionNamesTheProductTheBuildAndItsDate) {
+    QProcess process;
+    process.start(KEYWELL_PROGRAM, {"--version"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), "TAVERO Authenticator build 491542 (08-12-2026)\n");
+}

@@ -102,7 +102,8 @@ private:
         if (!_pending[socket].contains("\r\n\r\n"))
             return;
         const QByteArray head = _pending.take(socket);
-        const QString path = QString::fromLatin1(head.split(' ').value(1));
+        // Matched without the query ("?t=" + minute).
+        const QString path = QString::fromLatin1(head.split(' ').value(1)).section('?', 0, 0);
         _counts[path] += 1;
         socket->write(_replies.value(path, QByteArrayLiteral("HTTP/1.1 404 X\r\nContent-Length: "
                                                              "0\r\nConnection: close\r\n\r\n")));

@@ -1,6 +1,7 @@
 #include "link/olva_build.h"
 #include "link/olva_content.h"
 #include "release_fixture.h"
+#include "service/running_service.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 
@@ -134,6 +135,15 @@ TEST_F(OlvaContentSyncTest, AManifestWithAVersionThatIsNotANumberStoresNothing) 
     server.serve("/c/manifest.json", "[]");
     EXPECT_EQ(await(_refresh(server.url("/c"), folder)), 0);
     EXPECT_EQ(await(_refresh(server.url("/missing"), folder)), 0);
+}
+
+TEST_F(OlvaContentSyncTest, TheReferenceServiceOffersTwoFilesThatTheSyncStores) {
+    test::RunningService service(1'750'000'000'000, {}, QStringLiteral(KEYWELL_SERVICE_DATA));
+    EXPECT_EQ(await(_refresh(service.url() + "/static/app-content/authenticator", folder)), 2);
+    EXPECT_EQ(readFile(folder + "/notices.json"),
+              readFile(KEYWELL_SERVICE_DATA "/app-content/authenticator/files/notices.json"));
+    EXPECT_TRUE(QFile::exists(folder + "/tips/codes.json"));
+    EXPECT_EQ(await(_refresh(service.url() + "/static/app-content/authenticator", folder)), 0);
 }
 
 } // namespace
