@@ -38,20 +38,20 @@ fi
 scripts/setup-deps.sh
 trusted=${KEYWELL_RELEASE_PUBLIC_KEY:-$(public_of scripts/dev-release-key.pem)}
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYWELL_BENCH=OFF \
+    -DKEYWELL_INSTALL_PROGRAM_DIR=. -DKEYWELL_DESKTOP_EXEC=keywell \
     -DKEYWELL_OLVA_BUILD="$build" -DKEYWELL_RELEASE_PUBLIC_KEY="$trusted" >/dev/null
-cmake --build build-release --target keywell app keywell-cli
+cmake --build build-release
 
 name="authenticator-$build"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-# The install tree: the program and its "data" folder (the app library and the camera library).
-mkdir -p "$stage/$name/data"
-cp build-release/host/keywell "$stage/$name/"
-cp build-release/host/data/*.so "$stage/$name/data/"
+# The relocatable install tree (program, "data" folder, menu entry and icons) under one
+# top-level folder: the form the apply script mirrors over the install folder.
+cmake --install build-release --prefix "$stage/$name" --strip >/dev/null
 rm -f "$out/$name.zip"
-(cd "$stage" && zip -q -r "$out/$name.zip" "$name")
+(cd "$stage" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
 build-release/cli/keywell-cli release-sign --key "$key" --build "$build" \
     --url "$url_base/$name.zip" "$out/$name.zip" > "$out/$name.offer.json"
 echo "$out/$name.zip"
