@@ -89,14 +89,20 @@ std::optional<QByteArray> Backup::readFile(QIODevice& file) {
             return std::nullopt;
         return file.read(file.size());
     }
+    // Read straight into a buffer that doubles as it fills, so a source that never ends costs a
+    // few large reads up to the bound, not many small copies.
     QByteArray bytes;
-    constexpr qint64 piece = 1024 * 1024;
+    qint64 filled = 0;
     for (;;) {
-        const QByteArray part = file.read(std::min(piece, maxFileBytes + 1 - bytes.size()));
-        if (part.isEmpty())
+        if (filled == bytes.size())
+            bytes.resize(std::min(maxFileBytes + 1, std::max<qint64>(bytes.size() * 2, 1 << 20)));
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0) {
+            bytes.truncate(filled);
             return bytes;
-        bytes += part;
-        if (bytes.size() > maxFileBytes)
+        }
+        filled += got;
+        if (filled > maxFileBytes)
             return std::nullopt;
     }
 }

@@ -162,8 +162,8 @@ TEST_F(SettingsScreenTest, RestoreFailuresAreWordedAndAWrongPasswordIsTriedAgain
     // Files that once crashed the app or stalled it before any password was asked for.
     for (const auto& document : test::hostileDocuments()) {
         paths.append(dir.filePath(QString::number(paths.size()) + ".oab"));
-        writeFileAtomically(paths.last(), R"({"format":"olva-authenticator-backup","x":)" +
-                                              document.text + "}");
+        writeFileAtomically(paths.last(),
+                            R"({"format":"olva-authenticator-backup","x":)" + document.text + "}");
     }
     for (const QString& path : paths) {
         restoreFrom(path, "whatever");
