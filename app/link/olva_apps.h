@@ -24,6 +24,8 @@ struct OlvaApp {
     // Update offers, kept as the registry gave them (objects; read by the self-update only).
     std::optional<nlohmann::ordered_json> android;
     std::optional<nlohmann::ordered_json> windows;
+    // The desktop offer of a Linux install ("linux"; same keys as "windows").
+    std::optional<nlohmann::ordered_json> linuxOffer;
 
     // The web service's base URL + "/static/" + web + "/".
     QString webUrl() const;

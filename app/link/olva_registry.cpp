@@ -1,5 +1,6 @@
 #include "olva_registry.h"
 
+#include "link/olva_content.h"
 #include "link/olva_registry_document.h"
 #include "platform/maker_web_service.h"
 #include "platform/preferences.h"
@@ -81,9 +82,11 @@ QCoro::Task<void> OlvaRegistry::_loadCached() {
     if (stored)
         _apply(stored->toUtf8());
     _loaded = true;
-    // The once-per-run fetch runs in the background.
+    // The once-per-run fetch and content sync run in the background.
     auto fetching = refresh(false);
     Q_UNUSED(fetching);
+    auto syncing = refreshOlvaContent();
+    Q_UNUSED(syncing);
     co_return;
 }
 

@@ -48,7 +48,7 @@ std::optional<OlvaApp> appFromJson(const nlohmann::ordered_json& object, QString
         for (const auto& [code, text] : about->items())
             app.about_t.insert(QString::fromStdString(code), textForm(text));
     }
-    for (const char* key : {"android", "windows"}) {
+    for (const char* key : {"android", "windows", "linux"}) {
         const auto offer = object.find(key);
         if (offer == object.end() || offer->is_null())
             continue;
@@ -56,7 +56,10 @@ std::optional<OlvaApp> appFromJson(const nlohmann::ordered_json& object, QString
             refusal = QStringLiteral("\"%1\" is not an object").arg(QLatin1String(key));
             return std::nullopt;
         }
-        (QLatin1String(key) == QLatin1String("android") ? app.android : app.windows) = *offer;
+        const QLatin1String name(key);
+        (name == QLatin1String("android")   ? app.android
+         : name == QLatin1String("windows") ? app.windows
+                                            : app.linuxOffer) = *offer;
     }
     return app;
 }

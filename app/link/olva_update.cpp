@@ -1,0 +1,228 @@
+#include "link/olva_update.h"
+
+#include "link/olva_build.h"
+#include "link/olva_download.h"
+#include "link/olva_link_text.h"
+#include "link/olva_package_check.h"
+#include "link/olva_process_control.h"
+#include "link/olva_registry.h"
+#include "link/olva_update_apply.h"
+#include "link/olva_update_folder.h"
+#include "link/olva_update_progress.h"
+#include "platform/preferences.h"
+#include "ui/message_bar.h"
+
+#include "json/bounded_json.h"
+#include <QCoroTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+
+namespace keywell {
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+const QString readyKey = QStringLiteral("olva.update.ready");
+const QString triedKey = QStringLiteral("olva.update.tried");
+const QString selfId = QStringLiteral("authenticator");
+
+// What "olva.update.ready" holds: the downloaded build and package, and the offer's integrity
+// reference, so that a package is checked again before it is run at a later start.
+struct ReadyRecord {
+    qint64 build = 0;
+    QString path;
+    QString sha256;
+    QString sig;
+};
+
+ReadyRecord readReady(const Preferences& preferences) {
+    ReadyRecord record;
+    const QByteArray text = preferences.text(readyKey).value_or(QString()).toUtf8();
+    const auto parsed = parseBoundedJson(std::string_view(text.constData(), text.size()));
+    if (!parsed || !parsed->is_object())
+        return record;
+    const auto field = [&](const char* key) {
+        const auto found = parsed->find(key);
+        return found != parsed->end() && found->is_string()
+                   ? QString::fromStdString(found->get<std::string>())
+                   : QString();
+    };
+    if (const auto build = parsed->find("build");
+        build != parsed->end() && build->is_number_integer())
+        record.build = build->get<qint64>();
+    record.path = field("path");
+    record.sha256 = field("sha256");
+    record.sig = field("sig");
+    return record;
+}
+
+void storeReady(Preferences& preferences, const OlvaUpdate& update, const QString& path) {
+    const Json record = {{"build", update.build},
+                         {"path", path.toStdString()},
+                         {"sha256", update.sha256.toStdString()},
+                         {"sig", update.sig.toStdString()}};
+    preferences.setText(readyKey, QString::fromStdString(record.dump()));
+}
+
+const std::optional<nlohmann::ordered_json>& desktopMap(const OlvaApp& app) {
+#ifdef Q_OS_WIN
+    return app.windows;
+#else
+    return app.linuxOffer;
+#endif
+}
+
+bool installWritable() {
+    return olvaInstallFolderWritable(olvaProcessControl().programPath());
+}
+
+QCoro::Task<void> offerRestart(QPointer<QWidget> context, QString package, qint64 build) {
+    if (!context)
+        co_return;
+    auto showing = ui::MessageBar::show(
+        context, rt(QStringLiteral("Update downloaded — it installs when you close the app.")),
+        12'000, rt(QStringLiteral("Restart now")));
+    const bool restart = co_await std::move(showing);
+    if (restart)
+        _applyWindows(package, build, true);
+}
+
+bool checkedForUpdates = false;
+
+} // namespace
+
+OlvaPackageOffer OlvaUpdate::package() const {
+    return {build, size, url, install, sha256, sig};
+}
+
+void OlvaUpdateCount::set(int value) {
+    _value = value;
+    emit changed();
+}
+
+OlvaUpdateCount& olvaUpdateCount() {
+    static OlvaUpdateCount* count = new OlvaUpdateCount;
+    return *count;
+}
+
+std::optional<OlvaUpdate> olvaOffer(const OlvaApp& app, qint64 runningBuild,
+                                    const QStringList& deviceAbis, bool android, bool install) {
+    const std::optional<nlohmann::ordered_json>& map = android ? app.android : desktopMap(app);
+    const auto package =
+        olvaPackageOffer(map ? &*map : nullptr, runningBuild, deviceAbis, android, install);
+    if (!package)
+        return std::nullopt;
+    return OlvaUpdate{app,          package->build,   package->size,
+                      package->url, package->install, package->sha256,
+                      package->sig};
+}
+
+QCoro::Task<std::optional<OlvaUpdate>> olvaSelfUpdate(bool force) {
+    auto ensuring = ensureOlvaRegistry();
+    co_await std::move(ensuring);
+    auto refreshing = refreshOlvaRegistry(force);
+    co_await std::move(refreshing);
+    const std::optional<OlvaApp> app = olvaAppById(selfId);
+    if (!app)
+        co_return std::nullopt;
+    // The desktop has no processor-type list (that is the phone's package choice).
+    co_return olvaOffer(*app, olvaBuild, {}, false);
+}
+
+QCoro::Task<QList<OlvaUpdate>> olvaOtherUpdates() {
+    co_return QList<OlvaUpdate>();
+}
+
+QCoro::Task<void> olvaCheckForUpdates(QWidget* context) {
+    if (checkedForUpdates)
+        co_return;
+    checkedForUpdates = true;
+    QPointer<QWidget> screen(context);
+    Preferences& preferences = Preferences::instance();
+    if (!screen)
+        co_return;
+    QPointer<QWidget> window(screen->window());
+    auto pending = _pendingWindows(screen, preferences);
+    const bool ending = co_await std::move(pending);
+    if (ending)
+        co_return;
+
+    auto selfChecking = olvaSelfUpdate(false);
+    const std::optional<OlvaUpdate> update = co_await std::move(selfChecking);
+    auto othersChecking = olvaOtherUpdates();
+    const QList<OlvaUpdate> others = co_await std::move(othersChecking);
+    int count = update ? 1 : 0;
+    for (const OlvaUpdate& other : others)
+        count += other.install ? 0 : 1;
+    olvaUpdateCount().set(count);
+
+    // A system-wide install belongs to its package manager: nothing is downloaded for it.
+    if (!update || !screen || !installWritable())
+        co_return;
+    auto downloading = olvaDownload(update->package(), selfId, olvaUpdateFolder());
+    const OlvaDownloadResult result = co_await std::move(downloading);
+    if (!result.ok())
+        co_return;
+    storeReady(preferences, *update, result.file);
+    _installOnExit(window, result.file, update->build);
+    auto offering = offerRestart(screen, result.file, update->build);
+    co_await std::move(offering);
+}
+
+QCoro::Task<bool> runOlvaUpdate(QWidget* context, OlvaUpdate update) {
+    if (!update.isSelf())
+        co_return false;
+    QPointer<QWidget> screen(context);
+    QPointer<OlvaUpdateProgress> dialog =
+        new OlvaUpdateProgress(context, update.app.emoji + QLatin1Char(' ') + update.app.name);
+    dialog->exec(); // closed below, by finish
+    OlvaDownloadResult result{QString(), QStringLiteral("install folder not writable")};
+    if (installWritable()) {
+        auto downloading =
+            olvaDownload(update.package(), selfId, olvaUpdateFolder(), [dialog](double fraction) {
+                if (dialog)
+                    dialog->setFraction(fraction);
+            });
+        result = co_await std::move(downloading);
+    }
+    if (dialog)
+        dialog->finish(QString());
+    if (result.ok() && _applyWindows(result.file, update.build, true))
+        co_return true;
+    if (screen)
+        ui::MessageBar::show(
+            screen, rt(QStringLiteral("Could not download — check your internet connection.")));
+    co_return false;
+}
+
+QCoro::Task<bool> _pendingWindows(QWidget* context, Preferences& preferences) {
+    QPointer<QWidget> screen(context);
+    try {
+        const ReadyRecord record = readReady(preferences);
+        if (record.build > olvaBuild && QFileInfo(record.path).isFile()) {
+            // Tried once already: left to the background check, which offers it anew.
+            if (preferences.integer(triedKey) == record.build)
+                co_return false;
+            // The package is checked again before it runs: the record and the file could have
+            // been changed since the download.
+            const OlvaPackageOffer reference{record.build, 0, {}, false, record.sha256, record.sig};
+            if (!olvaPackageVerified(record.path, reference)) {
+                preferences.remove(readyKey);
+                co_return false;
+            }
+            if (screen)
+                ui::MessageBar::show(screen, rt(QStringLiteral("Updating to the new version…")));
+            auto waiting = QCoro::sleepFor(1500ms);
+            co_await std::move(waiting);
+            co_return _applyWindows(record.path, record.build, true);
+        }
+        preferences.remove(readyKey);
+    } catch (...) {
+    }
+    co_return false;
+}
+
+} // namespace keywell

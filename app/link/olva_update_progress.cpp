@@ -1,0 +1,57 @@
+#include "link/olva_update_progress.h"
+
+#include "link/olva_link_text.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace keywell {
+
+OlvaUpdateProgress::OlvaUpdateProgress(QWidget* anchor, const QString& title)
+    : ui::Overlay(anchor) {
+    setObjectName(QStringLiteral("update-progress"));
+    auto* layout = new QVBoxLayout(panel());
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(14);
+    auto* heading = new QLabel(title, panel());
+    heading->setObjectName(QStringLiteral("update-progress-title"));
+    heading->setProperty("role", QStringLiteral("title"));
+    layout->addWidget(heading);
+    _text = new QLabel(rt(QStringLiteral("Downloading…")), panel());
+    _text->setObjectName(QStringLiteral("update-progress-text"));
+    layout->addWidget(_text);
+    _bar = new QProgressBar(panel());
+    _bar->setObjectName(QStringLiteral("update-progress-bar"));
+    _bar->setRange(0, 0); // no value yet: the bar runs
+    _bar->setTextVisible(false);
+    layout->addWidget(_bar);
+}
+
+void OlvaUpdateProgress::setFraction(double fraction) {
+    const double bounded = std::clamp(fraction, 0.0, 1.0);
+    const int percent = static_cast<int>(std::lround(bounded * 100));
+    _text->setText(rt(QStringLiteral("Downloading…")) + QStringLiteral("  ") +
+                   QString::number(percent) + QLatin1Char('%'));
+    _bar->setRange(0, 1000);
+    _bar->setValue(static_cast<int>(std::lround(bounded * 1000)));
+}
+
+QRect OlvaUpdateProgress::panelGeometry(const QRect& area) const {
+    const int width = std::min(420, area.width() - 32);
+    const int height = panel()->sizeHint().height();
+    return QRect(area.center().x() - width / 2, area.center().y() - height / 2, width, height);
+}
+
+void OlvaUpdateProgress::mousePressEvent(QMouseEvent* event) {
+    event->accept(); // a tap outside does not close it
+}
+
+void OlvaUpdateProgress::keyPressEvent(QKeyEvent* event) {
+    event->accept(); // nor does Escape
+}
+
+} // namespace keywell

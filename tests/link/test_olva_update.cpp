@@ -1,0 +1,172 @@
+#include "link/olva_build.h"
+#include "link/olva_process_control.h"
+#include "link/olva_update.h"
+#include "release_fixture.h"
+#include "support/await.h"
+#include "support/memory_preferences.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace keywell {
+namespace {
+
+using Json = nlohmann::json;
+using test::await;
+using test::writeFile;
+
+// A writable install folder, a package of the next build signed with the development key, and
+// the process steps recorded instead of run.
+class OlvaUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        auto preferences = std::make_unique<test::MemoryPreferences>();
+        prefs = preferences.get();
+        Preferences::setInstance(std::move(preferences));
+        saved = olvaProcessControl();
+        writeFile(dir.filePath("install/keywell"), "program");
+        olvaProcessControl().programPath = [this] {
+            return dir.filePath("install/keywell");
+        };
+        olvaProcessControl().startDetached = [this](const QString& runner, const QStringList&) {
+            started.append(runner);
+            return true;
+        };
+        olvaProcessControl().quit = [this] {
+            ++quits;
+        };
+        qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
+        package = dir.filePath("cache/authenticator-491543.zip");
+        writeFile(package, "signed package bytes");
+        offer = test::signedOffer(package, olvaBuild + 1, "https://h/authenticator-491543.zip",
+                                  test::devReleaseSeed());
+        root.resize(400, 600);
+        root.show();
+    }
+    void TearDown() override {
+        olvaProcessControl() = saved;
+        Preferences::setInstance(nullptr);
+    }
+    void storeReady(qint64 build, const QString& path, const OlvaPackageOffer& o) {
+        prefs->setText("olva.update.ready", QString::fromStdString(Json{
+                                                {"build", build},
+                                                {"path", path.toStdString()},
+                                                {"sha256", o.sha256.toStdString()},
+                                                {"sig",
+                                                 o.sig.toStdString()}}.dump()));
+    }
+    QString message() const {
+        const auto* text = root.findChild<QLabel*>("message-text");
+        return text != nullptr && text->isVisible() ? text->text() : QString();
+    }
+
+    QTemporaryDir dir;
+    test::MemoryPreferences* prefs = nullptr;
+    OlvaProcessControl saved;
+    QStringList started;
+    int quits = 0;
+    QString package;
+    OlvaPackageOffer offer;
+    QWidget root;
+};
+
+TEST_F(OlvaUpdateTest, APendingPackageIsAppliedAtStartOnceAndOnlyWhileNewerAndIntact) {
+    OlvaPackageOffer otherKey =
+        test::signedOffer(package, offer.build, offer.url, crypto::ed25519Generate().seed);
+    const struct {
+        const char* name;
+        std::optional<qint64> build; // none: no usable record
+        QString path;
+        OlvaPackageOffer reference;
+        std::optional<qint64> tried;
+        bool applied;
+        bool recordStays;
+    } cases[] = {
+        {"tried already", offer.build, package, offer, offer.build, false, true},
+        {"tried an older one", offer.build, package, offer, olvaBuild, true, true},
+        {"not newer any more", olvaBuild, package, offer, {}, false, false},
+        {"file gone", offer.build, dir.filePath("cache/gone.zip"), offer, {}, false, false},
+        {"package changed since", offer.build, package, otherKey, {}, false, false},
+        {"unreadable record", std::nullopt, package, offer, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        prefs->values.clear();
+        started.clear();
+        quits = 0;
+        if (c.build)
+            storeReady(*c.build, c.path, c.reference);
+        else
+            prefs->setText("olva.update.ready", "{\"build\":");
+        if (c.tried)
+            prefs->setInteger("olva.update.tried", *c.tried);
+        EXPECT_EQ(await(_pendingWindows(&root, *prefs)), c.applied) << c.name;
+        EXPECT_EQ(started.size(), c.applied ? 1 : 0) << c.name;
+        EXPECT_EQ(quits, c.applied ? 1 : 0) << c.name;
+        EXPECT_EQ(prefs->text("olva.update.ready").has_value(), c.recordStays) << c.name;
+        if (c.applied) {
+            EXPECT_EQ(message(), "Updating to the new version…") << c.name;
+            EXPECT_EQ(prefs->integer("olva.update.tried"), offer.build) << c.name;
+        }
+    }
+}
+
+TEST_F(OlvaUpdateTest, RunOlvaUpdateDownloadsWithItsDialogThenRestartsOrSaysWhyNot) {
+    test::RawHttpServer server;
+    server.serve("/authenticator-491543.zip", test::readFile(package));
+    OlvaUpdate update{*builtinOlvaApp("authenticator"),
+                      offer.build,
+                      offer.size,
+                      server.url("/authenticator-491543.zip"),
+                      false,
+                      offer.sha256,
+                      offer.sig};
+    QFile::remove(package);
+
+    auto running = runOlvaUpdate(&root, update);
+    EXPECT_NE(root.findChild<QWidget*>("update-progress"), nullptr);
+    EXPECT_TRUE(await(std::move(running)));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(quits, 1);
+    const auto* closed = root.findChild<QWidget*>("update-progress");
+    EXPECT_TRUE(closed == nullptr || !closed->isVisible());
+
+    started.clear();
+    update.url = server.url("/missing/authenticator-491543.zip");
+    update.build += 1; // not the package already downloaded
+    EXPECT_FALSE(await(runOlvaUpdate(&root, update)));
+    EXPECT_EQ(message(), "Could not download — check your internet connection.");
+    EXPECT_TRUE(started.isEmpty());
+
+    OlvaUpdate sibling = update;
+    sibling.app = builtinOlvaApps().first();
+    ASSERT_FALSE(sibling.isSelf());
+    const int dialogs = root.findChildren<QWidget*>("update-progress").size();
+    EXPECT_FALSE(await(runOlvaUpdate(&root, sibling)));
+    EXPECT_EQ(root.findChildren<QWidget*>("update-progress").size(), dialogs);
+}
+
+TEST(OlvaOffer, ReadsThisDesktopsMapAndCountsNoInstallOffers) {
+    OlvaApp app = *builtinOlvaApp("authenticator");
+    EXPECT_FALSE(olvaOffer(app, olvaBuild, {}, false));
+    const nlohmann::ordered_json map = {{"build", olvaBuild + 1},
+                                        {"zip", "https://h/authenticator-2.zip"},
+                                        {"sha256", std::string(64, '0')},
+                                        {"sig", "c2ln"}};
+#ifdef Q_OS_WIN
+    app.windows = map;
+#else
+    app.linuxOffer = map;
+#endif
+    const auto update = olvaOffer(app, olvaBuild, {}, false);
+    ASSERT_TRUE(update);
+    EXPECT_TRUE(update->isSelf());
+    EXPECT_FALSE(update->install);
+    EXPECT_EQ(update->build, olvaBuild + 1);
+    EXPECT_FALSE(olvaOffer(app, olvaBuild, {}, true)); // no "android" map
+}
+
+} // namespace
+} // namespace keywell
