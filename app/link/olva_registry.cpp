@@ -33,8 +33,10 @@ void OlvaSharedOutcome::finish(bool value) {
 }
 
 QCoro::Task<bool> OlvaSharedOutcome::wait() {
-    if (!_done)
-        co_await qCoro(this, &OlvaSharedOutcome::finished);
+    if (!_done) {
+        auto finishing = qCoro(this, &OlvaSharedOutcome::finished);
+        co_await finishing;
+    }
     co_return _value;
 }
 
