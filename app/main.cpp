@@ -15,7 +15,8 @@
 namespace keywell {
 
 QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameReady) {
-    co_await initI18n();
+    auto initialising = initI18n();
+    co_await initialising;
 
     Services services;
     services.vault = new Vault;

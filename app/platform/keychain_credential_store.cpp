@@ -27,7 +27,8 @@ QCoro::Task<CredentialStore::Answer>
 KeychainCredentialStore::read(QString name, std::chrono::milliseconds timeout) {
     auto* job = new QKeychain::ReadPasswordJob(_serviceName);
     job->setKey(name);
-    const bool answered = co_await finishedInTime(job, timeout);
+    auto answering = finishedInTime(job, timeout);
+    const bool answered = co_await answering;
     if (!answered)
         co_return Answer{
             Outcome::Failed, {}, QStringLiteral("the credential store did not answer")};
@@ -43,7 +44,8 @@ KeychainCredentialStore::write(QString name, QByteArray secret, std::chrono::mil
     auto* job = new QKeychain::WritePasswordJob(_serviceName);
     job->setKey(name);
     job->setBinaryData(secret);
-    const bool answered = co_await finishedInTime(job, timeout);
+    auto answering = finishedInTime(job, timeout);
+    const bool answered = co_await answering;
     if (!answered)
         co_return Answer{
             Outcome::Failed, {}, QStringLiteral("the credential store did not answer")};

@@ -74,11 +74,13 @@ QCoro::Task<std::optional<QString>> KeystoreBox::read(QString key) {
     const QString path = _entryPath(key);
     // An absent key needs no master key, so a first start never waits for the credential store.
     if (!QFileInfo::exists(path)) {
-        co_await _inOrder();
+        auto turn = _inOrder();
+        co_await turn;
         if (!QFileInfo::exists(path))
             co_return std::nullopt;
     }
-    const QByteArray master = co_await _masterKey();
+    auto keying = _masterKey();
+    const QByteArray master = co_await keying;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!file.exists())
@@ -103,7 +105,8 @@ QCoro::Task<std::optional<QString>> KeystoreBox::read(QString key) {
 
 QCoro::Task<void> KeystoreBox::write(QString key, QString value) {
     const QString path = _entryPath(key);
-    const QByteArray master = co_await _masterKey();
+    auto keying = _masterKey();
+    const QByteArray master = co_await keying;
     const QByteArray nonce = crypto::randomBytes(nonceSize);
     const crypto::Sealed sealed = crypto::aesGcmSeal(master, nonce, value.toUtf8(), key.toUtf8());
     if (!replaceFileDurably(path, entryMagic + nonce + sealed.tag + sealed.ciphertext))
@@ -112,7 +115,8 @@ QCoro::Task<void> KeystoreBox::write(QString key, QString value) {
 
 QCoro::Task<void> KeystoreBox::remove(QString key) {
     const QString path = _entryPath(key);
-    co_await _inOrder();
+    auto turn = _inOrder();
+    co_await turn;
     QFile file(path);
     if (file.exists() && !file.remove())
         throw failure(QStringLiteral("The value of \"%1\" could not be removed: %2")
@@ -120,7 +124,8 @@ QCoro::Task<void> KeystoreBox::remove(QString key) {
 }
 
 QCoro::Task<void> KeystoreBox::removeAll() {
-    co_await _inOrder();
+    auto turn = _inOrder();
+    co_await turn;
     const QDir folder(_folder);
     QStringList left;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -133,7 +138,8 @@ QCoro::Task<void> KeystoreBox::removeAll() {
 }
 
 QCoro::Task<MasterKeyStore> KeystoreBox::masterKeyStore() {
-    co_await _masterKey();
+    auto keying = _masterKey();
+    co_await keying;
     co_return MasterKeyStore(*_store);
 }
 
@@ -144,13 +150,15 @@ QCoro::Task<void> KeystoreBox::_inOrder() {
     // reach the files in the order they were called.
     ++_waiting;
     do {
-        co_await qCoro(this, &KeystoreBox::masterKeySettled);
+        auto settling = qCoro(this, &KeystoreBox::masterKeySettled);
+        co_await settling;
     } while (_obtaining);
     --_waiting;
 }
 
 QCoro::Task<QByteArray> KeystoreBox::_masterKey() {
-    co_await _inOrder();
+    auto turn = _inOrder();
+    co_await turn;
     // Returned as copies: QCoro moves from a named lvalue given to co_return.
     if (!_key.isEmpty())
         co_return QByteArray(_key);
@@ -160,7 +168,8 @@ QCoro::Task<QByteArray> KeystoreBox::_masterKey() {
         QTimer::singleShot(0, this, &KeystoreBox::masterKeySettled);
     };
     try {
-        const std::pair<QByteArray, MasterKeyStore> obtained = co_await _obtainMasterKey();
+        auto obtaining = _obtainMasterKey();
+        const std::pair<QByteArray, MasterKeyStore> obtained = co_await obtaining;
         _key = obtained.first;
         _store = obtained.second;
     } catch (const SecureBoxError&) {
@@ -194,8 +203,8 @@ QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey
             throw failure(QStringLiteral("The master key's location cannot be read."));
         const QString name = QString::fromLatin1(markerFile.readAll()).trimmed();
         if (isCredentialName(name)) {
-            const CredentialStore::Answer answer =
-                co_await _credentials->read(name, _timeouts.knownStore);
+            auto askingStore = _credentials->read(name, _timeouts.knownStore);
+            const CredentialStore::Answer answer = co_await askingStore;
             if (answer.outcome == CredentialStore::Outcome::Failed)
                 throw failure(
                     QStringLiteral("The master key could not be read from the credential store: %1")
@@ -212,8 +221,8 @@ QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey
     const QByteArray key = crypto::randomBytes(masterKeySize);
     const QString name =
         QStringLiteral("master.") + QString::fromLatin1(crypto::randomBytes(16).toHex());
-    const CredentialStore::Answer answer =
-        co_await _credentials->write(name, key, _timeouts.firstChoice);
+    auto storing = _credentials->write(name, key, _timeouts.firstChoice);
+    const CredentialStore::Answer answer = co_await storing;
     if (answer.outcome == CredentialStore::Outcome::Found) {
         if (!replaceFileDurably(marker, name.toLatin1()))
             throw failure(QStringLiteral("The master key's location cannot be stored."));

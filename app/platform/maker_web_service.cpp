@@ -47,7 +47,8 @@ QCoro::Task<std::optional<WebResponse>> exchange(QNetworkRequest request, QByteA
                              }
                          });
     }
-    const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+    auto finishing = qCoro(reply).waitForFinished(timeout);
+    const bool finished = co_await finishing;
     if (!finished || *tooLong) {
         reply->abort();
         co_return std::nullopt;
@@ -96,9 +97,9 @@ QCoro::Task<WebPostResult> MakerWebService::post(QString url, nlohmann::ordered_
                          QNetworkRequest::ManualRedirectPolicy);
     const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     WebPostResult result;
-    result.response =
-        co_await exchange(request, QByteArrayLiteral("POST"), QByteArray::fromStdString(text),
-                          timeout, static_cast<qint64>(replyLimits.maxBytes));
+    auto exchanging = exchange(request, QByteArrayLiteral("POST"), QByteArray::fromStdString(text),
+                               timeout, static_cast<qint64>(replyLimits.maxBytes));
+    result.response = co_await exchanging;
     if (!result.response)
         co_return result;
     const QByteArray& reply = result.response->body;
@@ -114,7 +115,8 @@ QCoro::Task<WebPostResult> MakerWebService::post(QString url, nlohmann::ordered_
 QCoro::Task<std::optional<WebResponse>> MakerWebService::get(QString url,
                                                              std::chrono::milliseconds timeout) {
     QNetworkRequest request{QUrl(url)};
-    co_return co_await exchange(request, QByteArrayLiteral("GET"), {}, timeout);
+    auto exchanging = exchange(request, QByteArrayLiteral("GET"), {}, timeout);
+    co_return co_await std::move(exchanging);
 }
 
 } // namespace keywell

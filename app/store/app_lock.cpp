@@ -102,7 +102,8 @@ void AppLock::_readSettings(const std::optional<QString>& stored) {
 QCoro::Task<void> AppLock::load() {
     std::optional<QString> pin;
     try {
-        pin = co_await _box.read(pinKey);
+        auto reading = _box.read(pinKey);
+        pin = co_await reading;
     } catch (...) {
         // A PIN record that cannot be read may still exist: stay locked rather than offer PIN
         // setup, which would let anyone past the old PIN.
@@ -111,16 +112,21 @@ QCoro::Task<void> AppLock::load() {
         throw;
     }
     _hasPin = pin.has_value();
-    _readSettings(co_await _box.read(settingsKey));
+    auto readingSettings = _box.read(settingsKey);
+    const std::optional<QString> settings = co_await readingSettings;
+    _readSettings(settings);
 
-    const auto failed = co_await _box.read(failedKey);
+    auto readingFailed = _box.read(failedKey);
+    const std::optional<QString> failed = co_await readingFailed;
     bool ok = false;
     const int count = failed ? failed->toInt(&ok) : 0;
     // A negative count was never written by this app; it would postpone the erase.
     _failedCount = ok && count > 0 ? count : 0;
 
     _blockedUntil.reset();
-    if (const auto until = co_await _box.read(untilKey)) {
+    auto readingUntil = _box.read(untilKey);
+    const std::optional<QString> until = co_await readingUntil;
+    if (until) {
         const QDateTime parsed = QDateTime::fromString(*until, Qt::ISODateWithMs);
         if (parsed.isValid())
             _blockedUntil = parsed;
@@ -142,35 +148,44 @@ int AppLock::secondsBlocked() const {
 QCoro::Task<PinResult> AppLock::tryPin(QString pin, std::function<QCoro::Task<void>()> onWipe) {
     if (secondsBlocked() > 0)
         co_return PinResult::blocked;
-    const bool right = co_await _check(pin);
+    auto checking = _check(pin);
+    const bool right = co_await checking;
     if (right) {
         _locked = false;
-        co_await _setFailed(0, std::nullopt);
+        auto recording = _setFailed(0, std::nullopt);
+        co_await recording;
         emit changed();
         co_return PinResult::ok;
     }
     const int n = _failedCount < std::numeric_limits<int>::max() ? _failedCount + 1 : _failedCount;
     if (_eraseAfter10 && n >= eraseAt) {
-        if (onWipe)
-            co_await onWipe();
-        co_await _box.removeAll();
-        co_await load();
+        if (onWipe) {
+            auto wiping = onWipe();
+            co_await wiping;
+        }
+        auto erasing = _box.removeAll();
+        co_await erasing;
+        auto loading = load();
+        co_await loading;
         co_return PinResult::wiped;
     }
     std::optional<QDateTime> blockEnd;
     if (const int seconds = backoffSeconds(n); seconds > 0)
         blockEnd = QDateTime::fromMSecsSinceEpoch(nowMillis() + qint64(seconds) * 1000);
-    co_await _setFailed(n, blockEnd);
+    auto recording = _setFailed(n, blockEnd);
+    co_await recording;
     emit changed();
     co_return PinResult::wrong;
 }
 
 QCoro::Task<QByteArray> AppLock::_hash(QString pin, QByteArray salt, int iterations) {
-    co_return co_await crypto::pbkdf2Sha256Async(pin.toUtf8(), salt, iterations, 32);
+    auto deriving = crypto::pbkdf2Sha256Async(pin.toUtf8(), salt, iterations, 32);
+    co_return co_await std::move(deriving);
 }
 
 QCoro::Task<bool> AppLock::_check(QString pin) {
-    const auto record = co_await _box.read(pinKey);
+    auto reading = _box.read(pinKey);
+    const auto record = co_await reading;
     if (!record)
         co_return true;
     const QStringList fields = record->split(QLatin1Char('$'));
@@ -184,7 +199,8 @@ QCoro::Task<bool> AppLock::_check(QString pin) {
     const auto stored = crypto::base64Decode(fields[3]);
     if (!ok || iterations < 1 || !salt || !stored)
         co_return false;
-    const QByteArray computed = co_await _hash(pin, *salt, iterations);
+    auto hashing = _hash(pin, *salt, iterations);
+    const QByteArray computed = co_await hashing;
 
     // No early exit: the time taken does not tell how much of the key matched.
     auto difference = static_cast<unsigned>(computed.size() ^ stored->size());
@@ -198,24 +214,33 @@ QCoro::Task<void> AppLock::setPin(QString pin) {
     QByteArray salt;
     for (int i = 0; i < 16; ++i)
         salt.append(static_cast<char>(crypto::randomByte()));
-    const QByteArray key = co_await _hash(pin, salt, pinIterations);
-    co_await _box.write(pinKey, QStringLiteral("pbkdf2$%1$%2$%3")
-                                    .arg(pinIterations)
-                                    .arg(crypto::base64Encode(salt), crypto::base64Encode(key)));
+    auto hashing = _hash(pin, salt, pinIterations);
+    const QByteArray key = co_await hashing;
+    auto writing =
+        _box.write(pinKey, QStringLiteral("pbkdf2$%1$%2$%3")
+                               .arg(pinIterations)
+                               .arg(crypto::base64Encode(salt), crypto::base64Encode(key)));
+    co_await writing;
     _hasPin = true;
     _locked = false;
-    co_await _setFailed(0, std::nullopt);
+    auto recording = _setFailed(0, std::nullopt);
+    co_await recording;
     emit changed();
 }
 
 QCoro::Task<void> AppLock::_setFailed(int count, std::optional<QDateTime> blockEnd) {
     _failedCount = count;
     _blockedUntil = blockEnd;
-    co_await _box.write(failedKey, QString::number(count));
-    if (blockEnd)
-        co_await _box.write(untilKey, blockEnd->toLocalTime().toString(Qt::ISODateWithMs));
-    else
-        co_await _box.remove(untilKey);
+    auto writing = _box.write(failedKey, QString::number(count));
+    co_await writing;
+    if (blockEnd) {
+        auto writingUntil =
+            _box.write(untilKey, blockEnd->toLocalTime().toString(Qt::ISODateWithMs));
+        co_await writingUntil;
+    } else {
+        auto removing = _box.remove(untilKey);
+        co_await removing;
+    }
 }
 
 QCoro::Task<void> AppLock::saveSettings(LockSettingsChange change) {
@@ -228,7 +253,8 @@ QCoro::Task<void> AppLock::saveSettings(LockSettingsChange change) {
     settings["erase10"] = _eraseAfter10;
     settings["hide"] = _hideCodes;
     settings["auto"] = _autoLockSeconds;
-    co_await _box.write(settingsKey, QString::fromStdString(settings.dump()));
+    auto writing = _box.write(settingsKey, QString::fromStdString(settings.dump()));
+    co_await writing;
     emit changed();
 }
 

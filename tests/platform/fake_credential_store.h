@@ -22,7 +22,8 @@ public:
 
     QCoro::Task<Answer> read(QString name, std::chrono::milliseconds timeout) override {
         ++_state->reads;
-        const bool answered = co_await _answersWithin(timeout);
+        auto answering = _answersWithin(timeout);
+        const bool answered = co_await answering;
         if (!answered)
             co_return Answer{Outcome::Failed, {}, QStringLiteral("no answer")};
         if (!_state->entries.contains(name))
@@ -33,7 +34,8 @@ public:
     QCoro::Task<Answer> write(QString name, QByteArray secret,
                               std::chrono::milliseconds timeout) override {
         ++_state->writes;
-        const bool answered = co_await _answersWithin(timeout);
+        auto answering = _answersWithin(timeout);
+        const bool answered = co_await answering;
         if (!answered)
             co_return Answer{Outcome::Failed, {}, QStringLiteral("no answer")};
         _state->entries.insert(name, secret);
@@ -45,11 +47,14 @@ private:
         if (_state->failing)
             co_return false;
         if (_state->delay > timeout) {
-            co_await QCoro::sleepFor(timeout);
+            auto waiting = QCoro::sleepFor(timeout);
+            co_await waiting;
             co_return false;
         }
-        if (_state->delay.count() > 0)
-            co_await QCoro::sleepFor(_state->delay);
+        if (_state->delay.count() > 0) {
+            auto waitingDelay = QCoro::sleepFor(_state->delay);
+            co_await waitingDelay;
+        }
         co_return true;
     }
 
