@@ -141,11 +141,10 @@ QCoro::Task<void> olvaCheckForUpdates(QWidget* context) {
         co_return;
     checkedForUpdates = true;
     QPointer<QWidget> screen(context);
-    Preferences& preferences = Preferences::instance();
     if (!screen)
         co_return;
     QPointer<QWidget> window(screen->window());
-    auto pending = _pendingWindows(screen, preferences);
+    auto pending = _pendingWindows(screen, Preferences::instance());
     const bool ending = co_await std::move(pending);
     if (ending)
         co_return;
@@ -166,7 +165,7 @@ QCoro::Task<void> olvaCheckForUpdates(QWidget* context) {
     const OlvaDownloadResult result = co_await std::move(downloading);
     if (!result.ok())
         co_return;
-    storeReady(preferences, *update, result.file);
+    storeReady(Preferences::instance(), *update, result.file);
     _installOnExit(window, result.file, update->build);
     auto offering = offerRestart(screen, result.file, update->build);
     co_await std::move(offering);

@@ -37,6 +37,7 @@ enum class Icon {
     Person,
     Blocked,
     Close,
+    Apps,
 };
 
 // The icon drawn in one colour at a logical size, for the device pixel ratio of the screen.

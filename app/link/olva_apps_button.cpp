@@ -1,0 +1,63 @@
+#include "link/olva_apps_button.h"
+
+#include "link/olva_link_text.h"
+#include "link/olva_update.h"
+#include "ui/badge.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+namespace keywell {
+
+OlvaAppsButton::OlvaAppsButton(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("olva-apps-button"));
+    _button = new QToolButton(this);
+    _button->setObjectName(QStringLiteral("olva-apps"));
+    _button->setProperty("variant", QStringLiteral("icon"));
+    _button->setIcon(ui::hudIcon(ui::Icon::Apps, QColor::fromRgba(hud::text), 24));
+    _button->setIconSize(QSize(24, 24));
+    _button->setCursor(Qt::PointingHandCursor);
+    _button->setGeometry(0, 4, 36, 36);
+    _badge = new ui::Badge(this);
+    _badge->setObjectName(QStringLiteral("olva-apps-badge"));
+    setFixedSize(44, 44);
+    connect(_button, &QToolButton::clicked, this, &OlvaAppsButton::openRequested);
+    connect(&olvaUpdateCount(), &OlvaUpdateCount::changed, this, &OlvaAppsButton::_showCount);
+    _showCount();
+}
+
+QString OlvaAppsButton::tooltipFor(int count) {
+    if (count < 1)
+        return rt(QStringLiteral("TAVERO apps"));
+    return rt(QStringLiteral("TAVERO apps")) + QStringLiteral(" · ") +
+           rt(QStringLiteral("Update available"));
+}
+
+void OlvaAppsButton::_showCount() {
+    const int count = olvaUpdateCount().value();
+    _badge->setCount(count);
+    _badge->adjustSize();
+    _badge->move(width() - _badge->width(), 0);
+    _badge->raise();
+    _button->setToolTip(tooltipFor(count));
+    _button->setAccessibleName(_button->toolTip());
+}
+
+bool OlvaAppsButton::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !_drawn) {
+        _drawn = true;
+        QPointer<OlvaAppsButton> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                olvaCheckForUpdates(self); // runs on by itself, once per run
+        });
+    }
+    return handled;
+}
+
+} // namespace keywell
