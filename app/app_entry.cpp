@@ -2,6 +2,7 @@
 #include "app_entry.h"
 
 #include "auth_app.h"
+#include "link/olva_hookup.h"
 #include "main.h"
 #include "platform/app_paths.h"
 #include "single_instance.h"
@@ -15,18 +16,34 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
         context->content == nullptr || qApp == nullptr)
         return KeywellAppFailed;
 
+    QStringList arguments;
+    for (int i = 0; i < context->argc; ++i)
+        arguments << QString::fromUtf8(context->argv[i]);
+    // A family link started this copy ("keywell olvaauthenticator://open/..."): a copy that
+    // already runs gets it, else this one queues it at start-up.
+    QString link;
+    for (const QString& argument : arguments) {
+        if (!keywell::parseOlvaLink(argument).isEmpty()) {
+            link = argument;
+            break;
+        }
+    }
+
     auto* instance = new keywell::SingleInstance(keywell::dataFolder(), qApp);
-    if (!instance->acquire()) {
+    if (!instance->acquire(link)) {
         delete instance;
         return KeywellAppAlreadyRunning;
     }
+    QObject::connect(
+        instance, &keywell::SingleInstance::linkReceived, qApp,
+        [](const QString& text) { keywell::handleOlvaLink(keywell::parseOlvaLink(text)); });
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     auto* content = static_cast<QWidget*>(context->content);
     const auto ready = [context] {
         context->firstFrameReady(context->host);
     };
-    keywell::main(content, ready)
+    keywell::main(content, ready, arguments)
         .then(
             [instance](keywell::AuthApp* root) {
                 QObject::connect(instance, &keywell::SingleInstance::activationRequested, root,

@@ -1,5 +1,6 @@
 #include "home_shell.h"
 
+#include "engine/otpauth_link.h"
 #include "i18n/i18n.h"
 #include "link/olva_link.h"
 #include "screens/add_menu.h"
@@ -9,8 +10,10 @@
 #include "screens/settings_screen.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
+#include "store/pair_link.h"
 #include "ui/badge.h"
 #include "ui/bottom_nav_bar.h"
+#include "ui/dialog.h"
 #include "ui/floating_button.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
@@ -233,6 +236,13 @@ QCoro::Task<void> HomeShell::_drain() {
         const std::optional<QString> text = linkText(link);
         if (!text || !_handleCode)
             continue;
+        // Any web page can start such a link: nothing is paired or added until the user says so.
+        auto asking = _confirmLink(link.path, *text);
+        const bool confirmed = co_await asking;
+        if (!self)
+            co_return;
+        if (!confirmed)
+            continue;
         auto handling = _handleCode(this, *text);
         const bool handled = co_await handling;
         if (!self)
@@ -240,6 +250,29 @@ QCoro::Task<void> HomeShell::_drain() {
         if (handled && link.path == QLatin1String("pair"))
             selectTab(ApproveTab);
     }
+}
+
+QCoro::Task<bool> HomeShell::_confirmLink(QString path, QString text) {
+    if (path == QLatin1String("pair")) {
+        const std::optional<PairLink> pairing = parsePairLink(text);
+        auto asking =
+            ui::Dialog::confirm(this, t(QStringLiteral("Pair with this sign-in service?")),
+                                pairing ? pairing->server : text, t(QStringLiteral("Cancel")),
+                                t(QStringLiteral("Pair")));
+        const bool confirmed = co_await asking;
+        co_return confirmed;
+    }
+    const std::optional<OtpAccount> account = parseOtpAuth(text);
+    QString what = text.left(200);
+    if (account)
+        what = account->title();
+    else if (text.startsWith(QLatin1String("otpauth-migration:"), Qt::CaseInsensitive))
+        what = t(QStringLiteral("Import from Google Authenticator"));
+    auto asking =
+        ui::Dialog::confirm(this, t(QStringLiteral("Add this account?")), what,
+                            t(QStringLiteral("Cancel")), t(QStringLiteral("Add account")));
+    const bool confirmed = co_await asking;
+    co_return confirmed;
 }
 
 } // namespace keywell

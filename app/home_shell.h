@@ -55,6 +55,9 @@ protected:
 
 private:
     QCoro::Task<void> _drain();
+    // Asks before a "pair" or "add" link from outside the app acts, naming the service or the
+    // account it would add.
+    QCoro::Task<bool> _confirmLink(QString path, QString text);
     QCoro::Task<void> _afterFirstFrame();
     void _updateBadge();
     QWidget* _makeBody(int tab);

@@ -2,6 +2,7 @@
 
 #include "auth_app.h"
 #include "i18n/i18n.h"
+#include "link/olva_hookup.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
 #include "store/app_lock.h"
@@ -14,7 +15,8 @@
 
 namespace keywell {
 
-QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameReady) {
+QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameReady,
+                           QStringList arguments) {
     auto initialising = initI18n();
     co_await initialising;
 
@@ -40,6 +42,8 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     } catch (const std::exception&) {
         // Unpaired for this run; the stored pairings stay untouched.
     }
+
+    hookUpOlva(arguments);
 
     auto* root = new AuthApp(services, content);
     if (!startError.isEmpty())

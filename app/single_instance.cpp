@@ -11,8 +11,12 @@
 namespace keywell {
 
 namespace {
-const QByteArray activateMessage = QByteArrayLiteral("activate\n");
+// One request per line: "activate", then optionally "link " + the link the second start got.
+const QByteArray activateLine = QByteArrayLiteral("activate");
+const QByteArray linkPrefix = QByteArrayLiteral("link ");
 constexpr int connectTimeoutMs = 2000;
+// Far above any real request; a peer that sends more is cut off.
+constexpr qsizetype maxRequestBytes = 16 * 1024;
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
@@ -30,7 +34,8 @@ QString SingleInstance::serverName(const QString& dataFolder) {
     return QStringLiteral("keywell-") + QString::fromLatin1(hash.toHex().left(32));
 }
 
-bool SingleInstance::acquire() {
+bool SingleInstance::acquire(const QString& link) {
+    _link = link;
     // The first thing made in the data folder, so it is private before anything is put in it
     // (and one left wider by an earlier version is narrowed with its files).
     makePrivateFolder(_folder);
@@ -55,16 +60,34 @@ bool SingleInstance::acquire() {
     if (_server.listen(name)) {
         connect(&_server, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* socket = _server.nextPendingConnection()) {
-                connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                    if (socket->readAll().contains(activateMessage.trimmed()))
-                        emit activationRequested();
-                    socket->disconnectFromServer();
+                connect(socket, &QLocalSocket::readyRead, this, [this, socket] { _read(socket); });
+                connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+                    _pending.remove(socket);
+                    socket->deleteLater();
                 });
-                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
     }
     return true;
+}
+
+void SingleInstance::_read(QLocalSocket* socket) {
+    QByteArray& pending = _pending[socket];
+    pending += socket->readAll();
+    if (pending.size() > maxRequestBytes) {
+        _pending.remove(socket);
+        socket->abort();
+        return;
+    }
+    qsizetype end = 0;
+    while ((end = pending.indexOf('\n')) >= 0) {
+        const QByteArray line = pending.left(end);
+        pending.remove(0, end + 1);
+        if (line == activateLine)
+            emit activationRequested();
+        else if (line.startsWith(linkPrefix))
+            emit linkReceived(QString::fromUtf8(line.mid(linkPrefix.size())));
+    }
 }
 
 bool SingleInstance::_askRunningCopy() {
@@ -72,7 +95,12 @@ bool SingleInstance::_askRunningCopy() {
     socket.connectToServer(serverName(_folder));
     if (!socket.waitForConnected(connectTimeoutMs))
         return false;
-    socket.write(activateMessage);
+    QByteArray request = activateLine + '\n';
+    // A link on one line only; one that would break the line is not passed on.
+    if (!_link.isEmpty() && !_link.contains(QLatin1Char('\n')) &&
+        !_link.contains(QLatin1Char('\r')))
+        request += linkPrefix + _link.toUtf8() + '\n';
+    socket.write(request);
     socket.flush();
     socket.waitForBytesWritten(connectTimeoutMs);
     socket.disconnectFromServer();

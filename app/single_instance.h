@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -19,20 +21,26 @@ public:
     ~SingleInstance() override;
 
     // True when this copy is the one that runs. Otherwise the running copy has been asked to
-    // come to the front.
-    bool acquire();
+    // come to the front and given link (an incoming family link, when this start has one).
+    bool acquire(const QString& link = {});
 
     static QString serverName(const QString& dataFolder);
 
 signals:
     // Another start asked for the window.
     void activationRequested();
+    // Another start was given this link (outside input: not yet checked).
+    void linkReceived(const QString& link);
 
 private:
     bool _askRunningCopy();
+    void _read(QLocalSocket* socket);
 
     QString _folder;
     std::unique_ptr<QLockFile> _lock;
+    QString _link;
+    // Declared before the server: its sockets report their end while it is destroyed.
+    QHash<QLocalSocket*, QByteArray> _pending;
     QLocalServer _server;
 };
 

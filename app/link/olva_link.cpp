@@ -1,5 +1,7 @@
 #include "olva_link.h"
 
+#include "engine/link_uri.h"
+
 #include <QUrl>
 
 namespace keywell {
@@ -11,7 +13,35 @@ QString uriComponent(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArrayLiteral("!*'()")));
 }
 
+constexpr qsizetype maxLinkLength = 8 * 1024;
+constexpr qsizetype maxLinkParameters = 16;
+
 } // namespace
+
+OlvaLinkIn parseOlvaLink(const QString& text) {
+    if (text.size() > maxLinkLength)
+        return {};
+    const std::optional<LinkUri> uri = parseLinkUri(text.trimmed());
+    if (!uri || uri->scheme != QLatin1String("olvaauthenticator") ||
+        uri->host.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
+        return {};
+    // One word after "/open/": "approvals", "pair", "add" (others are ignored by the shell).
+    QString path = uri->path;
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.isEmpty() || path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('%')))
+        return {};
+    const std::optional<QHash<QString, QString>> parameters = queryParameters(uri->query);
+    if (!parameters || parameters->size() > maxLinkParameters)
+        return {};
+    OlvaLinkIn link;
+    link.path = path;
+    for (auto it = parameters->cbegin(); it != parameters->cend(); ++it)
+        link.params.insert(it.key(), it.value());
+    return link;
+}
 
 void OlvaLinkQueue::set(QList<OlvaLinkIn> links) {
     _links = std::move(links);

@@ -39,6 +39,11 @@ private:
 
 OlvaLinkQueue& olvaLinkQueue();
 
+// The family link a text holds: "olvaauthenticator://open/<path>?<query>" becomes the path word
+// and the decoded query; the empty link for any other text, a malformed one, or one past the
+// bounds a real link keeps to (8 KiB, 16 parameters), since a web page can start such a link.
+OlvaLinkIn parseOlvaLink(const QString& text);
+
 // The text a link carries for the code handling: a pairing link for "pair" (needs "t"), the
 // setup link of "uri" for "add"; none otherwise.
 std::optional<QString> linkText(const OlvaLinkIn& link);

@@ -26,6 +26,11 @@ async function showPairing(username) {
         $("qr").innerHTML = data.qr_svg; // made by this service from the link alone
         $("pair-link").textContent = data.link;
         $("pair-link").href = data.link;
+        // The same pairing as the app's own link: the desktop hands it to TAVERO Authenticator,
+        // which asks before it pairs.
+        const server = new URL(data.link).origin;
+        $("open-in-app").href = "olvaauthenticator://open/pair?t=" + encodeURIComponent(data.token) +
+            "&s=" + encodeURIComponent(server);
         $("expires").textContent = String(Math.round(data.expires_in / 60));
         $("pairing").hidden = false;
         $("error").hidden = true;

@@ -2,6 +2,8 @@
 #include "home_shell.h"
 #include "link/olva_link.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -22,6 +24,24 @@ protected:
         auto* shell = static_cast<HomeShell*>(root->home());
         EXPECT_TRUE(QTest::qWaitFor([&] { return shell->isStarted(); })); // its first frame
         return shell;
+    }
+    // Answers the dialog that a link from outside the app opens; gives the text it showed.
+    QString answerLinkDialog(const char* button) {
+        QPushButton* answer = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            answer = root->findChild<QPushButton*>(QLatin1String(button));
+            return answer != nullptr && answer->isVisible();
+        }));
+        if (answer == nullptr)
+            return {};
+        QStringList shown;
+        for (const QLabel* label : answer->window()->findChildren<QLabel*>()) {
+            if (label->isVisible())
+                shown << label->text();
+        }
+        QTest::mouseClick(answer, Qt::LeftButton);
+        QTest::qWait(0);
+        return shown.join('\n');
     }
 };
 
@@ -74,6 +94,10 @@ TEST_F(HomeShellTest, LinksQueuedWhileLockedAreDrainedInOrderAfterUnlock) {
         co_return true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell->isStarted(); }));
+    // Each link from outside waits for the user's yes, naming what it would add or pair with.
+    EXPECT_TRUE(answerLinkDialog("dialog-action").contains("A"));
+    EXPECT_TRUE(answerLinkDialog("dialog-action").contains("Pair with this sign-in service?"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled.size() == 2; }));
     EXPECT_EQ(handled,
               QStringList({"otpauth://totp/A?secret=X", "olvaauthenticator://open/pair?t=tok"}));
     EXPECT_TRUE(olvaLinkQueue().value().isEmpty());
@@ -84,10 +108,30 @@ TEST_F(HomeShellTest, AddLinkKeepsTheCodesTabAndApprovalsLinkSelectsApprove) {
     HomeShell* shell = unlocked();
     shell->setCodeHandler([](QWidget*, QString) -> QCoro::Task<bool> { co_return true; });
     olvaLinkQueue().push({"add", {{"uri", "otpauth://totp/A?secret=X"}}});
+    answerLinkDialog("dialog-action");
     QCoreApplication::processEvents();
     EXPECT_EQ(shell->currentTab(), HomeShell::CodesTab);
     olvaLinkQueue().push({"approvals", {}});
     QCoreApplication::processEvents();
     EXPECT_EQ(shell->currentTab(), HomeShell::ApproveTab);
+    EXPECT_TRUE(olvaLinkQueue().value().isEmpty());
+}
+
+TEST_F(HomeShellTest, ALinkFromOutsideActsOnlyAfterTheUserSaysYes) {
+    HomeShell* shell = unlocked();
+    QStringList handled;
+    shell->setCodeHandler([&handled](QWidget*, QString text) -> QCoro::Task<bool> {
+        handled << text;
+        co_return true;
+    });
+    olvaLinkQueue().push({"pair", {{"t", "tok"}, {"s", "https://sign-in.example"}}});
+    const QString asked = answerLinkDialog("dialog-cancel");
+    EXPECT_TRUE(asked.contains("https://sign-in.example")) << asked.toStdString();
+    EXPECT_TRUE(handled.isEmpty());
+    EXPECT_EQ(shell->currentTab(), HomeShell::CodesTab);
+
+    olvaLinkQueue().push({"add", {{"uri", "otpauth://totp/Acme:ann?secret=JBSWY3DP"}}});
+    EXPECT_TRUE(answerLinkDialog("dialog-cancel").contains("Acme"));
+    EXPECT_TRUE(handled.isEmpty());
     EXPECT_TRUE(olvaLinkQueue().value().isEmpty());
 }

@@ -90,6 +90,29 @@ TEST(SingleInstance, SecondCopyOnTheSameFolderAsksTheFirstToComeForward) {
     EXPECT_TRUE(other.acquire());
 }
 
+TEST(SingleInstance, ASecondStartWithALinkHandsItToTheRunningCopy) {
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    ASSERT_TRUE(first.acquire());
+    QSignalSpy activation(&first, &SingleInstance::activationRequested);
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+
+    const QString link =
+        QStringLiteral("olvaauthenticator://open/add?uri=otpauth%3A%2F%2Ftotp%2FA");
+    SingleInstance second(dir.path());
+    EXPECT_FALSE(second.acquire(link));
+    EXPECT_TRUE(links.wait(5000));
+    EXPECT_EQ(activation.count(), 1);
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.first().first().toString(), link);
+
+    // A link that would break the one-line request is not passed on; the window still comes.
+    SingleInstance third(dir.path());
+    EXPECT_FALSE(third.acquire(QStringLiteral("olvaauthenticator://open/pair?t=a\nlink x")));
+    EXPECT_TRUE(activation.wait(5000));
+    EXPECT_EQ(links.count(), 1);
+}
+
 TEST(SingleInstance, ServerNameDependsOnlyOnTheFolder) {
     QTemporaryDir a;
     QTemporaryDir b;

@@ -2,6 +2,7 @@
 // sign-in: pair from the page's link, start a sign-in on the page, approve it in the app.
 #include "service/running_service.h"
 #include "store/approvals.h"
+#include "store/pair_link.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secure_box.h"
@@ -83,6 +84,14 @@ TEST_F(DemoSignInTest, PairFromThePageThenApproveASignInStartedOnThePage) {
     const QString link = elementText(*pairPage, "pair-link");
     ASSERT_TRUE(link.startsWith(service.url() + "/authn/pair?t=")) << pairPage->toStdString();
     EXPECT_TRUE(pairPage->contains("<svg"));
+    // "Open in the app" carries the same pairing as the app's own link.
+    const QRegularExpression openInApp(R"re(<a[^>]*id="open-in-app"[^>]*href="([^"]+)")re");
+    const QString appLink = openInApp.match(*pairPage).captured(1).replace(QStringLiteral("&amp;"),
+                                                                           QStringLiteral("&"));
+    const std::optional<PairLink> fromPage = parsePairLink(appLink);
+    ASSERT_TRUE(fromPage) << appLink.toStdString();
+    EXPECT_EQ(fromPage->server, service.url());
+    EXPECT_EQ(fromPage->token, parsePairLink(link)->token);
     pairWithoutPolling(link);
     EXPECT_EQ(approvals.pairings().first().username, "alice");
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QUrl>
+#include <memory>
+
+namespace keywell {
+
+// Opens addresses in an application outside the app (the browser, mail, phone). One shared
+// instance; tests install their own to see what would have been opened.
+class UrlLauncher {
+public:
+    virtual ~UrlLauncher() = default;
+    // Whether the system took the address. Never throws.
+    virtual QCoro::Task<bool> open(QUrl url) = 0;
+
+    // The shared launcher: the desktop's own unless a test replaced it.
+    static UrlLauncher& instance();
+    // Replaces the shared launcher; nullptr restores the desktop's.
+    static void setInstance(std::unique_ptr<UrlLauncher> launcher);
+};
+
+// The desktop's launcher (QDesktopServices).
+class DesktopUrlLauncher final : public UrlLauncher {
+public:
+    QCoro::Task<bool> open(QUrl url) override;
+};
+
+} // namespace keywell
