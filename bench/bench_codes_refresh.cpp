@@ -53,9 +53,14 @@ struct Screen {
     CodesScreen* screen;
 };
 
+// The screens built so far, by account count; emptied before the application object goes.
+std::map<int, std::unique_ptr<Screen>>& screens() {
+    static std::map<int, std::unique_ptr<Screen>> built;
+    return built;
+}
+
 Screen& shared(int count) {
-    static std::map<int, std::unique_ptr<Screen>> screens;
-    std::unique_ptr<Screen>& screen = screens[count];
+    std::unique_ptr<Screen>& screen = screens()[count];
     if (!screen)
         screen = std::make_unique<Screen>(count);
     return *screen;
@@ -102,6 +107,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    screens().clear();
     std::printf("Goals: a cached tick under 1 ms, a tick with every slot new under 10 ms, the same "
                 "for 1,000 and 10,000 accounts.\n");
     return 0;
