@@ -54,18 +54,20 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     if (firstFrameReady)
         firstFrameReady();
 
-    // The accounts are read once the first screen is drawn: it (PIN set-up or the lock screen)
-    // needs none, and with many accounts their read is most of the start. The codes screen can
-    // only follow a PIN, so it never comes first; it shows nothing while the read runs, and
-    // changes asked for meanwhile wait for it (Vault::isLoading). The load reports its failures
-    // through its load state and never throws, and runs on by itself.
+    // The accounts are read once the first screen is drawn (or a second later at most): it (PIN
+    // set-up or the lock screen) needs none, and with many accounts their read is most of the
+    // start. The codes screen can only follow a PIN, so it never comes first; it shows nothing
+    // while the read runs, and changes asked for meanwhile wait for it (Vault::isLoading). The load
+    // reports its failures through its load state and never throws, and runs on by itself.
     const auto loadAccounts = [vault = services.vault] {
         auto loading = vault->load();
     };
-    if (root->isVisible())
-        ui::afterFirstPaint(root, loadAccounts);
-    else
+    if (root->isVisible()) {
+        services.vault->announceLoad();
+        ui::afterFirstPaint(root, 1000, loadAccounts);
+    } else {
         loadAccounts();
+    }
     co_return root;
 }
 

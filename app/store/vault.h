@@ -40,6 +40,9 @@ public:
     // True while a load runs: the list is not read yet, so empty does not mean "no accounts".
     // Changes asked for meanwhile wait for the load to finish.
     bool isLoading() const { return _loading; }
+    // Announces a load that starts a little later: from now until it has finished the list
+    // counts as not read, and changes wait for it.
+    void announceLoad() { _loading = true; }
     VaultLoadState loadState() const { return _loadState; }
     // Where the unreadable list now lives (Unreadable only), and why it could not be read.
     const QString& unreadableKey() const { return _unreadableKey; }

@@ -10,30 +10,38 @@ namespace {
 
 class FirstPaintWatcher final : public QObject {
 public:
-    FirstPaintWatcher(QWidget* widget, std::function<void()> action)
-        : QObject(widget), _action(std::move(action)) {
+    FirstPaintWatcher(QWidget* widget, int latestMs, std::function<void()> action)
+        : QObject(widget), _widget(widget), _action(std::move(action)) {
         widget->installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { _run(); });
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // After the paint has reached the screen, not in the middle of it.
-            QTimer::singleShot(0, parent(), std::move(_action));
-            deleteLater();
-        }
+    bool eventFilter(QObject*, QEvent* event) override {
+        // After the paint has reached the screen, not in the middle of it.
+        if (event->type() == QEvent::Paint)
+            _run();
         return false;
     }
 
 private:
+    void _run() {
+        if (!_action)
+            return;
+        _widget->removeEventFilter(this);
+        QTimer::singleShot(0, _widget, std::move(_action));
+        _action = nullptr;
+        deleteLater();
+    }
+
+    QWidget* _widget;
     std::function<void()> _action;
 };
 
 } // namespace
 
-void afterFirstPaint(QWidget* widget, std::function<void()> action) {
-    new FirstPaintWatcher(widget, std::move(action));
+void afterFirstPaint(QWidget* widget, int latestMs, std::function<void()> action) {
+    new FirstPaintWatcher(widget, latestMs, std::move(action));
 }
 
 } // namespace keywell::ui

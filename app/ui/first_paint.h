@@ -6,8 +6,9 @@ class QWidget;
 
 namespace keywell::ui {
 
-// Runs `action` once, on the event loop's turn after `widget` first painted: for work that must
-// not hold back the first frame. Nothing runs if the widget is deleted first.
-void afterFirstPaint(QWidget* widget, std::function<void()> action);
+// Runs `action` once, on the event loop's turn after `widget` first painted, or after `latestMs`
+// if no paint came by then (a window started minimised paints only when restored): for work that
+// must not hold back the first frame. Nothing runs if the widget is deleted first.
+void afterFirstPaint(QWidget* widget, int latestMs, std::function<void()> action);
 
 } // namespace keywell::ui

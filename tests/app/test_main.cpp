@@ -46,3 +46,20 @@ TEST_F(MainTest, ShowsTheLockScreenWithoutWaitingForTheAccounts) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !vault->isLoading(); }, 5000));
     EXPECT_EQ(vault->accounts().size(), 1);
 }
+
+// In a shown window the accounts are read after the first frame; until then the vault says it
+// is loading, so nothing takes its empty list for "no accounts".
+TEST_F(MainTest, InAShownWindowTheAccountsAreReadAfterTheFirstFrame) {
+    box->values["vault.v1"] =
+        R"([{"id":"a","issuer":"Example","label":"","secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","algorithm":"SHA1","digits":6,"period":30,"type":"totp","counter":0}])";
+    QWidget content;
+    new QVBoxLayout(&content);
+    content.show();
+    AuthApp* started = await(keywell::main(&content, {}));
+    ASSERT_NE(started, nullptr);
+    Vault* vault = started->services().vault;
+    EXPECT_TRUE(vault->isLoading());
+    EXPECT_TRUE(vault->accounts().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !vault->isLoading(); }, 5000));
+    EXPECT_EQ(vault->accounts().size(), 1);
+}
