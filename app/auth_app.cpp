@@ -8,6 +8,7 @@
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
+#include "ui/host_window.h"
 #include "ui/overlay.h"
 
 #include <QEvent>
@@ -122,8 +123,8 @@ void AuthApp::setStartError(const QString& message) {
 }
 
 void AuthApp::_retranslate() {
-    if (window() != nullptr && window() != this)
-        window()->setWindowTitle(t(QStringLiteral("TAVERO Authenticator")));
+    if (QWidget* top = ui::hostWindow(this); top != nullptr && top != this)
+        top->setWindowTitle(t(QStringLiteral("TAVERO Authenticator")));
     _showHome(true);
 }
 
@@ -133,7 +134,8 @@ void AuthApp::showEvent(QShowEvent* event) {
 }
 
 void AuthApp::_watchWindow() {
-    QWidget* top = window();
+    // The window that shows the root, also through the zoom view that embeds it.
+    QWidget* top = ui::hostWindow(this);
     if (top == _watchedWindow)
         return;
     if (_watchedWindow)
@@ -186,7 +188,7 @@ void AuthApp::appResumed() {
 }
 
 void AuthApp::activate() {
-    QWidget* top = window();
+    QWidget* top = ui::hostWindow(this);
     if (top->isMinimized())
         top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
     top->show();

@@ -3,6 +3,7 @@
 #include "auth_app.h"
 #include "i18n/i18n.h"
 #include "link/olva_hookup.h"
+#include "link/olva_zoom.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
 #include "store/app_lock.h"
@@ -45,11 +46,15 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
 
     hookUpOlva(arguments);
 
-    auto* root = new AuthApp(services, content);
+    auto* root = new AuthApp(services);
     if (!startError.isEmpty())
         root->setStartError(startError);
+    // Every page and overlay lives in the root, so the zoom around it magnifies them all.
+    QWidget* wrapper = OlvaZoom::builder(root, content);
     if (content->layout() != nullptr)
-        content->layout()->addWidget(root);
+        content->layout()->addWidget(wrapper);
+    wrapper->show();
+    // Shown once it sits in the window, so it watches that window.
     root->show();
     if (firstFrameReady)
         firstFrameReady();

@@ -1,6 +1,7 @@
 #include "screens/file_picker.h"
 
 #include "ui/completion.h"
+#include "ui/host_window.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -74,7 +75,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
 
 QCoro::Task<FilePicker::SaveOutcome>
 DialogFilePicker::save(QWidget* context, QString title, QString suggestedName, QByteArray bytes) {
-    auto* dialog = new QFileDialog(context != nullptr ? context->window() : nullptr, title,
+    auto* dialog = new QFileDialog(ui::hostWindow(context), title,
                                    QDir(startFolder()).filePath(suggestedName));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -88,8 +89,7 @@ DialogFilePicker::save(QWidget* context, QString title, QString suggestedName, Q
 
 QCoro::Task<std::optional<QString>> DialogFilePicker::open(QWidget* context, QString title,
                                                            QStringList patterns) {
-    auto* dialog =
-        new QFileDialog(context != nullptr ? context->window() : nullptr, title, startFolder());
+    auto* dialog = new QFileDialog(ui::hostWindow(context), title, startFolder());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (!patterns.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "auth_app.h"
 #include "engine/clock.h"
+#include "link/olva_zoom.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
 #include "store/app_lock.h"
@@ -54,10 +55,30 @@ protected:
         return root;
     }
 
+    // The root as start-up installs it: inside the zoom view (and what the builder puts around
+    // it) in a shown top-level window.
+    AuthApp* startWrapped() {
+        delete window;
+        window = new QWidget;
+        window->resize(1000, 800);
+        root = new AuthApp(loadedServices());
+        QWidget* wrapper = OlvaZoom::builder(root, window);
+        wrapper->resize(window->size());
+        zoom = wrapper->findChild<OlvaZoom*>();
+        if (zoom == nullptr)
+            zoom = qobject_cast<OlvaZoom*>(wrapper);
+        window->show();
+        root->show();
+        return root;
+    }
+
     QString homeName() const { return root->home() ? root->home()->objectName() : QString(); }
 
     template <typename T = QWidget> T* find(const QString& name) const {
-        return window->findChild<T*>(name);
+        if (T* found = window->findChild<T*>(name); found != nullptr)
+            return found;
+        // Inside the zoom view the root is no child of the window.
+        return root != nullptr ? root->findChild<T*>(name) : nullptr;
     }
 
     ManualClock clock{1'700'000'000'000};
@@ -65,6 +86,7 @@ protected:
     MemoryPreferences* preferences = nullptr;
     QPointer<QWidget> window;
     AuthApp* root = nullptr;
+    OlvaZoom* zoom = nullptr;
 };
 
 inline OtpAccount testAccount(const QString& id, const QString& issuer) {

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "main.h"
+#include "ui/host_window.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -19,7 +20,11 @@ TEST_F(MainTest, LoadsEverythingThenPutsTheRootInTheContentAndReportsTheFirstFra
     AuthApp* started = await(keywell::main(&content, [&frames] { ++frames; }));
     ASSERT_NE(started, nullptr);
     EXPECT_EQ(frames, 1);
-    EXPECT_EQ(started->parentWidget(), &content);
+    // In the content, inside the zoom view.
+    auto* zoom = content.findChild<OlvaZoom*>();
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->child(), started);
+    EXPECT_EQ(ui::hostWindow(started), &content);
     EXPECT_EQ(started->services().vault->accounts().size(), 1);
     EXPECT_EQ(started->homeKind(), AuthApp::Home::PinSetup);
     EXPECT_FALSE(started->services().lock->hasPin());
