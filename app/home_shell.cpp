@@ -2,6 +2,7 @@
 
 #include "engine/otpauth_link.h"
 #include "i18n/i18n.h"
+#include "link/olva_help_button.h"
 #include "link/olva_link.h"
 #include "screens/add_menu.h"
 #include "screens/approvals_screen.h"
@@ -148,6 +149,8 @@ QWidget* HomeShell::_makeTitleBar() {
     layout->addWidget(shield);
     layout->addWidget(title, 1);
     layout->addWidget(lock);
+    // Help and support; the apps button goes beside it.
+    layout->addWidget(new OlvaHelpButton(bar));
     return bar;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTextStream>
 
@@ -32,7 +34,8 @@ int main(int argc, char** argv) {
                                   QStringLiteral("Folder served under /static/."),
                                   QStringLiteral("DIR"));
     const QCommandLineOption state(QStringLiteral("state"),
-                                   QStringLiteral("File that keeps pairings across restarts."),
+                                   QStringLiteral("File that keeps pairings across restarts "
+                                                  "(support tickets go beside it)."),
                                    QStringLiteral("FILE"));
     const QCommandLineOption publicUrl(
         QStringLiteral("public-url"),
@@ -66,7 +69,14 @@ int main(int argc, char** argv) {
     QString error;
     if (!authn.loadState(&error))
         return fail(error);
-    keywell::service::MakerServer server(authn, {parser.value(data), parser.value(publicUrl)});
+    // Support tickets live beside the state file ("state.json" -> "state-tickets.sqlite").
+    const QFileInfo stateFile(parser.value(state));
+    const QString tickets = parser.value(state).isEmpty()
+                                ? QString()
+                                : stateFile.dir().filePath(stateFile.completeBaseName() +
+                                                           QStringLiteral("-tickets.sqlite"));
+    keywell::service::MakerServer server(
+        authn, {parser.value(data), parser.value(publicUrl), {}, tickets});
     const quint16 bound = server.listen(address, static_cast<quint16>(port));
     if (bound == 0)
         return fail(QStringLiteral("cannot listen on %1").arg(where));

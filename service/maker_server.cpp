@@ -1,6 +1,7 @@
 #include "service/maker_server.h"
 
 #include "service/http_date_format.h"
+#include "service/placement_files.h"
 #include "service/qr_svg.h"
 #include "service/request_json.h"
 #include "service/static_files.h"
@@ -76,6 +77,10 @@ std::pair<QString, int> splitHost(const QByteArray& value) {
 
 MakerServer::MakerServer(AuthnService& authn, ServerOptions options, QObject* parent)
     : QObject(parent), _authn(authn), _options(std::move(options)),
+      _help({_options.dataDir, _options.ticketDatabase, 20,
+             [&authn] {
+                 return authn.nowMillis();
+             }}),
       _http([this](const HttpRequest& request) { return _route(request); },
             [this](HttpResponse& response) {
                 response.headers.append(
@@ -113,6 +118,20 @@ HttpResponse MakerServer::_route(const HttpRequest& request) {
         return json(_authn.respond(request.body));
     if (post && path == QLatin1String("/api/v1/authn/unpair"))
         return json(_authn.unpair(request.body));
+
+    // Help and support.
+    if (get && path.startsWith(QLatin1String("/api/v1/help/app/")))
+        return _help.topics(path.mid(QStringLiteral("/api/v1/help/app/").size()));
+    if (post && path == QLatin1String("/api/v1/help/ask"))
+        return _help.ask(request);
+    if (post && path == QLatin1String("/api/v1/help/ticket"))
+        return _help.ticket(request);
+    if (get && (path == QLatin1String("/help/") || path == QLatin1String("/help")))
+        return _help.centre();
+
+    // The family layer's content.
+    if (get && path == QLatin1String("/api/v1/apps/placements"))
+        return placementsReply(_options.dataDir, _options.publicUrl, QUrlQuery(request.url));
 
     // The data folder.
     if ((get || request.method == "HEAD") && path.startsWith(QLatin1String("/static/")))

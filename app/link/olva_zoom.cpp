@@ -1,5 +1,6 @@
 #include "link/olva_zoom.h"
 
+#include "link/olva_places_host.h"
 #include "link/olva_zoom_accessible.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
@@ -117,7 +118,7 @@ OlvaZoom::~OlvaZoom() {
 }
 
 QWidget* OlvaZoom::builder(QWidget* pageStack, QWidget* parent) {
-    return new OlvaZoom(pageStack, parent);
+    return new OlvaPlacesHost(new OlvaZoom(pageStack), parent);
 }
 
 double OlvaZoom::transformScale() const {

@@ -2,6 +2,7 @@
 
 #include "auth_app.h"
 #include "engine/clock.h"
+#include "link/olva_places.h"
 #include "link/olva_zoom.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
@@ -29,6 +30,9 @@ protected:
         preferences = ownedPreferences.get();
         Preferences::setInstance(std::move(ownedPreferences));
         Clock::setCurrent(&clock);
+        // No placements: nothing listens on the discard port of this machine.
+        OlvaPlaces::resetForTests();
+        OlvaPlaces::setBaseUrl(QStringLiteral("http://127.0.0.1:9"));
     }
     ~AppFixture() override {
         delete window;

@@ -12,8 +12,10 @@ namespace keywell::test {
 
 // The reference service in this process on a free 127.0.0.1 port, on its own manual clock.
 struct RunningService {
-    explicit RunningService(qint64 startMillis, QString stateFile = {}, QString dataDir = {})
-        : clock(startMillis), authn(service::AuthnConfig{stateFile, &clock}) {
+    explicit RunningService(qint64 startMillis, QString stateFile = {}, QString dataDir = {},
+                            QString ticketDatabase = {})
+        : clock(startMillis), authn(service::AuthnConfig{stateFile, &clock}),
+          tickets(std::move(ticketDatabase)) {
         QString error;
         loaded = authn.loadState(&error);
         listen(0, dataDir);
@@ -39,13 +41,15 @@ struct RunningService {
     std::unique_ptr<service::MakerServer> server;
     quint16 port = 0;
     QString dataDir;
+    QString tickets;
     QString origin; // stays when the service is shut down
     bool loaded = false;
 
 private:
     void listen(quint16 wanted, const QString& folder) {
         dataDir = folder;
-        server = std::make_unique<service::MakerServer>(authn, service::ServerOptions{folder, {}});
+        server = std::make_unique<service::MakerServer>(
+            authn, service::ServerOptions{folder, {}, {}, tickets});
         port = server->listen(QHostAddress::LocalHost, wanted);
         origin = server->publicUrl();
     }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace keywell {
+
+// Server-driven placements: the items in force and the ids closed for today, process-wide, with
+// the operations that change them. Both values are replaced whole on every change and announced
+// by the instance's signals.
+class OlvaPlaces final : public QObject {
+    Q_OBJECT
+public:
+    using Item = nlohmann::json;
+
+    // The holder of the signals.
+    static OlvaPlaces& instance();
+
+    static const QList<Item>& items();
+    static const QSet<QString>& closed();
+
+    // Once per process: the stored list for the app language, today's closed ids, then a fetch
+    // in the background.
+    static QCoro::Task<void> start();
+    // Fetches the items for a language; only a 200 reply with "ok" true changes anything.
+    static QCoro::Task<void> refresh(QString code);
+    // The current day in UTC+05:30 as "YYYY-MM-DD", whatever the device's time zone.
+    static QString today();
+    // Opens an https, http, tel or mailto address in the external application; nothing else.
+    static QCoro::Task<void> open(QString text);
+    // Hides the item for the rest of the day (also at the next start that day).
+    static QCoro::Task<void> close(QString id);
+
+    // An item member as text: trimmed, empty when missing or null.
+    static QString text(const Item& item, const char* key);
+    // The text form of a value, untrimmed (strings as they are, numbers and booleans as JSON).
+    static QString textForm(const Item& value);
+    // The item's id: the text form of "id", trimmed.
+    static QString idOf(const Item& item);
+    // The object elements of an array, in order; anything else gives none.
+    static QList<Item> objectsOf(const Item& value);
+
+    // Where the placements endpoint lives: the build's web service unless set (tests).
+    static void setBaseUrl(QString baseUrl);
+    // Forgets the process-wide state (tests).
+    static void resetForTests();
+
+signals:
+    void itemsChanged();
+    void closedChanged();
+
+private:
+    static void _setItems(QList<Item> items);
+    static void _setClosed(QSet<QString> closed);
+
+    QList<Item> _items;
+    QSet<QString> _closed;
+    bool _started = false;
+    QString _baseUrl;
+};
+
+} // namespace keywell
