@@ -1,5 +1,6 @@
 // Prints where the real interface places the keys a script has to press, in the coordinates of
-// a 1280 x 720 window: the lock screen's keypad ("pin-0" .. "pin-9") and the first account row.
+// a 1280 x 720 window: the lock screen's keypad ("pin-0" .. "pin-9"), the first account row and
+// the help button.
 // The keypad takes no hardware keyboard, so the screenshot and benchmark scripts click these
 // points with xdotool. Same fonts and size as the real window, hence the same layout.
 #include "auth_app.h"
@@ -63,5 +64,6 @@ int main(int argc, char** argv) {
         const QPoint center = list->viewport()->mapTo(&window, row.center());
         std::printf("first-row %d %d\n", center.x(), center.y());
     }
+    print("help-button", window.findChild<QWidget*>(QStringLiteral("olva-help-button")));
     return 0;
 }

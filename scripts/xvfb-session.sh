@@ -48,3 +48,11 @@ open_first_row_menu() {
     read -r x y < <(echo "$UI_GEOMETRY" | awk '$1 == "first-row" { print $2, $3 }')
     xdotool mousemove --window "$window" "$x" "$y" click 3
 }
+
+# Clicks a control whose place build/bench/ui_geometry prints ("help-button", ...).
+click_named() {
+    local window=$1 name=$2 x y
+    [ -n "${UI_GEOMETRY:-}" ] || UI_GEOMETRY=$(build/bench/ui_geometry 2>/dev/null)
+    read -r x y < <(echo "$UI_GEOMETRY" | awk -v k="$name" '$1 == k { print $2, $3 }')
+    xdotool mousemove --window "$window" "$x" "$y" click 1
+}
