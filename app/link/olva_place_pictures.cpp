@@ -96,8 +96,8 @@ QCoro::Task<QImage> OlvaPictures::load(QString address) {
                              reply->abort();
                          }
                      });
-    const bool finished =
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(timeoutMs));
+    auto waiting = qCoro(reply).waitForFinished(std::chrono::milliseconds(timeoutMs));
+    const bool finished = co_await waiting;
     if (!finished || *tooLong || reply->error() != QNetworkReply::NoError ||
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         reply->abort();
