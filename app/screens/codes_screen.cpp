@@ -113,14 +113,18 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
 
     _search->setObjectName(QStringLiteral("codes-search"));
     _search->setPlaceholderText(t(QStringLiteral("Search")));
-    _search->addAction(ui::hudIcon(ui::Icon::Search, QColor::fromRgba(hud::muted), 20),
-                       QLineEdit::LeadingPosition);
+    _search->setAccessibleName(_search->placeholderText());
+    _search
+        ->addAction(ui::hudIcon(ui::Icon::Search, QColor::fromRgba(hud::muted), 20),
+                    QLineEdit::LeadingPosition)
+        ->setText(_search->placeholderText());
     // Our own clear button: the style's one loads every image format plug-in to read its picture,
     // about a megabyte and a half of libraries for one small icon.
     QAction* clear =
         _search->addAction(ui::hudIcon(ui::Icon::Close, QColor::fromRgba(hud::muted), 20),
                            QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("codes-search-clear"));
+    clear->setText(t(QStringLiteral("Clear")));
     clear->setVisible(false);
     connect(clear, &QAction::triggered, _search, &QLineEdit::clear);
     _search->hide();
@@ -135,6 +139,7 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     _layout->addWidget(_view, 1);
     _layout->addWidget(_empty, 1);
     _view->installEventFilter(this);
+    _view->setAccessibleName(t(QStringLiteral("Codes")));
     connect(_view, &CodesListView::tapped, this, &CodesScreen::_tap);
     connect(_view, &CodesListView::menuRequested, this, [this](const QString& id) { _menu(id); });
     connect(_view, &CodesListView::nextRequested, this, [this](const QString& id) { _next(id); });

@@ -74,6 +74,7 @@ QPushButton* makeKey(const QString& name, QWidget* parent) {
 PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
     setObjectName(QStringLiteral("pin-pad"));
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(t(QStringLiteral("Enter your PIN")));
     const QColor text = QColor::fromRgba(hud::text);
     setStyleSheet(
         QStringLiteral("QPushButton[variant=\"pin-key\"] { background: %1; color: %2; border: 1px "

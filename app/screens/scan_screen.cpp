@@ -86,6 +86,7 @@ ScanScreen::ScanScreen(QWidget* anchor)
     row->setSpacing(10);
     _paste->setObjectName(QStringLiteral("scan-paste"));
     _paste->setPlaceholderText(t(QStringLiteral("…or paste the link here")));
+    _paste->setAccessibleName(_paste->placeholderText());
     auto* use = new QPushButton(t(QStringLiteral("Use")), this);
     use->setObjectName(QStringLiteral("scan-use"));
     use->setProperty("variant", QStringLiteral("filled"));

@@ -73,6 +73,9 @@ public:
         }
         layout->addLayout(lines, 1);
         if (trailing != nullptr) {
+            // A switch or chooser is read out by the row's title.
+            if (trailing->accessibleName().isEmpty())
+                trailing->setAccessibleName(title);
             trailing->setParent(this);
             layout->addWidget(trailing, 0, Qt::AlignVCenter);
         }

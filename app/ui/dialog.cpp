@@ -11,6 +11,7 @@ namespace keywell::ui {
 Dialog::Dialog(QWidget* anchor, const QString& title, const QString& text)
     : Overlay(anchor), _fields(new QVBoxLayout), _buttons(new QHBoxLayout) {
     panel()->setObjectName(QStringLiteral("dialog"));
+    setAccessibleName(title);
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(14);

@@ -32,7 +32,8 @@ Overlay::Overlay(QWidget* anchor) : QWidget(overlayHost(anchor)), _panel(new QWi
     _panel->setObjectName(QStringLiteral("overlay-panel"));
     _panel->setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // Holds the keyboard only when none of its controls does; never a Tab stop of its own.
+    setFocusPolicy(Qt::ClickFocus);
     parentWidget()->installEventFilter(this);
     setGeometry(parentWidget()->rect());
 }

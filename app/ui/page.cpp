@@ -35,7 +35,9 @@ Page::Page(QWidget* anchor, const QString& title, bool backControl)
     // Painted in paintEvent: the root's look is a style sheet, whose colours do not reach the
     // palette that an automatic fill would use.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
+    // Holds the keyboard only when none of its controls does; never a Tab stop of its own.
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(title);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
