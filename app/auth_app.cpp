@@ -3,12 +3,14 @@
 #include "app_shortcuts.h"
 #include "home_shell.h"
 #include "i18n/i18n.h"
+#include "screens/clipboard_clearing.h"
 #include "screens/lock_screen.h"
 #include "screens/setup_pin_screen.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
 #include "ui/host_window.h"
+#include "ui/message_bar.h"
 #include "ui/overlay.h"
 
 #include <QEvent>
@@ -104,6 +106,13 @@ void AuthApp::_showHome(bool force) {
     // shell starts polling again after its first frame.
     if (kind != Home::Shell)
         _services.approvals->stop();
+    if (kind == Home::Lock) {
+        // Nothing of the unlocked app stays in sight or on the clipboard: a message of the shell
+        // is not drawn over the lock screen, and a code the app copied is taken back.
+        if (ui::MessageBar* bar = ui::MessageBar::current(this))
+            bar->dismiss();
+        clearCopiedCode();
+    }
     // Replacing the home drops the old screen with its state and timers.
     if (_home != nullptr) {
         layout()->removeWidget(_home);

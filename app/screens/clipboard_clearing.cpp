@@ -6,6 +6,28 @@
 
 namespace keywell {
 
+namespace {
+
+// The last code copied, while it may still be on the clipboard.
+QString& lastCopied() {
+    static QString code;
+    return code;
+}
+
+void clearIfStillThere(const QString& code) {
+    QClipboard* board = QGuiApplication::clipboard();
+    if (board != nullptr && !code.isEmpty() && board->text(QClipboard::Clipboard) == code)
+        board->setText(QString(), QClipboard::Clipboard);
+    if (lastCopied() == code)
+        lastCopied().clear();
+}
+
+} // namespace
+
+void clearCopiedCode() {
+    clearIfStillThere(lastCopied());
+}
+
 bool copyWithClearing(const QString& code, int clearAfterMs) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr)
@@ -13,11 +35,8 @@ bool copyWithClearing(const QString& code, int clearAfterMs) {
     clipboard->setText(code, QClipboard::Clipboard);
     if (clipboard->text(QClipboard::Clipboard) != code)
         return false;
-    QTimer::singleShot(clearAfterMs, qApp, [code] {
-        QClipboard* board = QGuiApplication::clipboard();
-        if (board != nullptr && board->text(QClipboard::Clipboard) == code)
-            board->setText(QString(), QClipboard::Clipboard);
-    });
+    lastCopied() = code;
+    QTimer::singleShot(clearAfterMs, qApp, [code] { clearIfStillThere(code); });
     return true;
 }
 

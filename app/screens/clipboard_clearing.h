@@ -10,4 +10,8 @@ namespace keywell {
 // did not take the text.
 bool copyWithClearing(const QString& code, int clearAfterMs);
 
+// Clears at once a code that copyWithClearing put on the clipboard and that is still there (the
+// app locks: a code left there would outlive the lock). Anything else on the clipboard stays.
+void clearCopiedCode();
+
 } // namespace keywell

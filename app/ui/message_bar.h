@@ -26,6 +26,9 @@ public:
 
     ~MessageBar() override;
 
+    // Takes the message away now, as if it had timed out.
+    void dismiss() { close(false); }
+
 signals:
     void closed(bool actionTaken);
 

@@ -1,7 +1,10 @@
 #include "app_fixture.h"
 #include "i18n/i18n.h"
+#include "screens/clipboard_clearing.h"
 #include "screens/codes_screen.h"
+#include "ui/message_bar.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,4 +117,38 @@ TEST_F(AuthAppTest, DarkWhateverTheSystemAppearance) {
     EXPECT_EQ(root->palette().color(QPalette::WindowText).rgba(), 0xFFE7ECFAu);
     EXPECT_EQ(root->lightTheme().palette.color(QPalette::Window).rgba(), 0xFFF3F5FBu);
     QApplication::setPalette(QPalette());
+}
+
+TEST_F(AuthAppTest, LockingTakesBackTheCopiedCodeAndTheShellsMessage) {
+    {
+        AppLock lock;
+        await(lock.setPin("246810"));
+    }
+    struct Case {
+        const char* what;
+        bool userCopiedSomethingElse;
+        QString clipboardAfterLock;
+    };
+    const Case cases[] = {
+        {"our code is cleared", false, ""},
+        {"the user's own text stays", true, "mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        await(root->services().lock->tryPin("246810"));
+        ASSERT_EQ(homeName(), "home-shell");
+        ASSERT_TRUE(copyWithClearing("123456", 30000));
+        if (c.userCopiedSomethingElse)
+            QGuiApplication::clipboard()->setText("mine");
+        ui::MessageBar::show(root, "Code copied");
+        ASSERT_NE(ui::MessageBar::current(root), nullptr);
+
+        root->services().lock->lockNow();
+        ASSERT_EQ(homeName(), "lock-screen");
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboardAfterLock);
+        QApplication::processEvents();
+        ui::MessageBar* bar = ui::MessageBar::current(root);
+        EXPECT_TRUE(bar == nullptr || !bar->isVisible());
+    }
 }
