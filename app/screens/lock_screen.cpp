@@ -88,11 +88,12 @@ void LockScreen::_refresh() {
     else
         _pad->setOnBiometric({});
     _pad->setValue(_entry);
-    // During a back-off the keypad is dimmed and takes no input.
+    // During a back-off the keypad is dimmed and takes no input; while a PIN is checked it
+    // takes none either, so one entry is one attempt.
     _dim->setOpacity(blocked > 0 ? 0.35 : 1.0);
-    _pad->setEnabled(blocked == 0);
+    _pad->setEnabled(blocked == 0 && !_checking);
     // The keyboard goes back to the keypad when it takes input again (a disabled pad lost it).
-    if (blocked == 0 && isVisible())
+    if (_pad->isEnabled() && isVisible())
         _takeFocus();
 }
 
@@ -120,10 +121,15 @@ void LockScreen::_setMessage(const QString& message) {
 }
 
 void LockScreen::_typed(const QString& entry) {
+    if (_checking)
+        return;
     _entry = entry;
     _pad->setValue(_entry);
-    if (_entry.size() == _pad->length())
+    if (_entry.size() == _pad->length()) {
+        _checking = true;
+        _pad->setEnabled(false);
         _try(_entry);
+    }
 }
 
 QCoro::Task<void> LockScreen::_try(QString pin) {
@@ -143,6 +149,7 @@ QCoro::Task<void> LockScreen::_try(QString pin) {
         result = co_await trying;
     } catch (const std::exception&) {
         if (self) {
+            self->_checking = false;
             self->_entry.clear();
             self->_setMessage(t(QStringLiteral("The PIN could not be checked. Try again.")));
             self->_refresh();
@@ -157,6 +164,7 @@ QCoro::Task<void> LockScreen::_try(QString pin) {
                 8000);
         co_return;
     }
+    _checking = false;
     _entry.clear();
     switch (result) {
     case PinResult::ok:

@@ -15,8 +15,8 @@ class PinPad;
 
 // The screen of a locked app: the hint with the back-off countdown, the message, the warning
 // line from the fifth wrong PIN when erase is on, and the keypad (dimmed and deaf during a
-// back-off). The sixth digit tries the PIN; the root replaces the screen when the lock opens or
-// everything was erased.
+// back-off, deaf while a PIN is checked). The sixth digit tries the PIN; the root replaces the
+// screen when the lock opens or everything was erased.
 class LockScreen final : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +42,8 @@ private:
     QTimer _timer;
     bool _wasBlocked = false;
     bool _bioRunning = false;
+    // A PIN check runs: the keypad takes nothing until its result has arrived.
+    bool _checking = false;
     QLabel* _hint;
     QLabel* _message;
     QLabel* _warning;

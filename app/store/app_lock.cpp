@@ -146,6 +146,10 @@ int AppLock::secondsBlocked() const {
 }
 
 QCoro::Task<PinResult> AppLock::tryPin(QString pin, std::function<QCoro::Task<void>()> onWipe) {
+    // Each check sees the count and back-off that the checks before it left.
+    auto entering = _pinChecks.enter();
+    co_await entering;
+    const SerialGate::Turn turn(_pinChecks);
     if (secondsBlocked() > 0)
         co_return PinResult::blocked;
     auto checking = _check(pin);
@@ -266,14 +270,16 @@ void AppLock::lockNow() {
 }
 
 void AppLock::paused() {
-    _pausedAtMillis = nowMillis();
+    // Time away is measured on the elapsed clock: setting the wall clock back while away must
+    // not shorten it.
+    _pausedAtMillis = Clock::current().elapsedMillis();
 }
 
 void AppLock::resumed() {
     const auto pausedAt = std::exchange(_pausedAtMillis, std::nullopt);
     if (!_hasPin || !pausedAt)
         return;
-    const qint64 awaySeconds = (nowMillis() - *pausedAt) / 1000;
+    const qint64 awaySeconds = (Clock::current().elapsedMillis() - *pausedAt) / 1000;
     if (awaySeconds >= _autoLockSeconds && !_locked) {
         _locked = true;
         emit changed();

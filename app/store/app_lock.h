@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/pin_result.h"
+#include "store/serial_gate.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -56,7 +57,8 @@ public:
     const std::optional<QDateTime>& blockedUntil() const { return _blockedUntil; }
 
     QCoro::Task<void> load();
-    // onWipe, when given, is awaited before the secure store is erased.
+    // onWipe, when given, is awaited before the secure store is erased. Checks run one at a
+    // time in the order of the calls, so overlapping calls cannot get round the back-off.
     QCoro::Task<PinResult> tryPin(QString pin, std::function<QCoro::Task<void>()> onWipe = {});
     QCoro::Task<void> setPin(QString pin);
     QCoro::Task<void> saveSettings(LockSettingsChange change);
@@ -89,6 +91,7 @@ private:
     int _failedCount = 0;
     std::optional<QDateTime> _blockedUntil;
     std::optional<qint64> _pausedAtMillis;
+    SerialGate _pinChecks{this};
 };
 
 } // namespace keywell

@@ -68,6 +68,25 @@ TEST_F(LockScreenTest, WrongPinsLeadToACountdownWithTheKeypadDimmedUntilItEnds) 
     EXPECT_FALSE(services.lock->locked());
 }
 
+TEST_F(LockScreenTest, WhileAPinIsCheckedTheKeypadTakesNothing) {
+    start();
+    for (int i = 0; i < 4; ++i)
+        attempt("000000");
+    typePin("000000");
+    // The check runs off the UI thread; deleting a digit and typing another must not start a
+    // second attempt beside it.
+    EXPECT_FALSE(screen->pad()->isEnabled());
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(find<QAbstractButton>("pin-del"), Qt::LeftButton);
+        QTest::mouseClick(find<QAbstractButton>("pin-1"), Qt::LeftButton);
+    }
+    EXPECT_EQ(screen->pad()->value(), "000000");
+    ASSERT_TRUE(waitFor([&] { return screen->pad()->value().isEmpty(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(services.lock->failedCount(), 5);
+    EXPECT_EQ(text("lock-message"), "Wrong PIN.");
+}
+
 TEST_F(LockScreenTest, WithEraseOnTheWarningCountsFromTheFifthAndTheTenthErases) {
     start(/*erase=*/true);
     ASSERT_TRUE(await(services.vault->add(account("Bank", "me"))));

@@ -5,9 +5,11 @@
 #include "support/await.h"
 #include "support/memory_secure_box.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace keywell {
 namespace {
@@ -129,6 +131,34 @@ TEST_F(AppLockTest, AttemptDuringBackoffIsBlockedUntilLessThanASecondRemains) {
     EXPECT_EQ(box->values.value(AppLock::failedKey), QStringLiteral("0"));
 }
 
+TEST_F(AppLockTest, OverlappingChecksRunOneAtATimeSoTheBackoffHolds) {
+    withPin();
+    failUntil(4);
+    clock.advanceSeconds(1);
+    // Six checks started together, as a keypad that keeps taking input would: the first is the
+    // fifth wrong PIN and starts the back-off, every later one (the right PIN too) meets it.
+    std::vector<PinResult> results;
+    int running = 6;
+    const auto attempt = [&](QString pin) -> QCoro::Task<void> {
+        auto trying = lock->tryPin(pin);
+        const PinResult result = co_await trying;
+        results.push_back(result);
+        --running;
+    };
+    for (int i = 0; i < 5; ++i)
+        attempt(wrongPin);
+    attempt(rightPin);
+    for (int i = 0; i < 500 && running > 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(running, 0);
+    EXPECT_EQ(results,
+              (std::vector<PinResult>{PinResult::wrong, PinResult::blocked, PinResult::blocked,
+                                      PinResult::blocked, PinResult::blocked, PinResult::blocked}));
+    EXPECT_EQ(lock->failedCount(), 5);
+    EXPECT_TRUE(lock->locked());
+    EXPECT_EQ(lock->secondsBlocked(), 30);
+}
+
 TEST_F(AppLockTest, BlockEndIsStoredAsLocalTimeAndSurvivesRestart) {
     withPin();
     failUntil(6);
@@ -214,10 +244,20 @@ TEST_F(AppLockTest, AutoLockCountsWholeSecondsAway) {
     EXPECT_FALSE(lock->locked());
 
     lock->paused();
-    clock.setMillis(clock.nowMillis() + 29'999);
+    clock.advanceMillis(29'999);
     lock->resumed();
     EXPECT_FALSE(lock->locked());
     EXPECT_EQ(notified, 0);
+
+    // The wall clock set back by an hour while away does not shorten the time away.
+    lock->paused();
+    clock.advanceSeconds(45);
+    clock.setMillis(clock.nowMillis() - 3'600'000);
+    lock->resumed();
+    EXPECT_TRUE(lock->locked());
+    EXPECT_EQ(notified, 1);
+    await(lock->tryPin(rightPin));
+    notified = 0;
 
     lock->paused();
     clock.advanceSeconds(30);
