@@ -28,6 +28,14 @@ void markOverlayHost(QWidget* host) {
     host->setProperty(hostProperty, true);
 }
 
+QWidget* homeOf(QWidget* anchor) {
+    const QWidget* host = overlayHost(anchor);
+    QWidget* widget = anchor;
+    while (widget != nullptr && widget->parentWidget() != host)
+        widget = widget->parentWidget();
+    return widget;
+}
+
 Overlay::Overlay(QWidget* anchor) : QWidget(overlayHost(anchor)), _panel(new QWidget(this)) {
     _panel->setObjectName(QStringLiteral("overlay-panel"));
     _panel->setAttribute(Qt::WA_StyledBackground);
@@ -36,6 +44,8 @@ Overlay::Overlay(QWidget* anchor) : QWidget(overlayHost(anchor)), _panel(new QWi
     setFocusPolicy(Qt::ClickFocus);
     parentWidget()->installEventFilter(this);
     setGeometry(parentWidget()->rect());
+    if (QWidget* home = homeOf(anchor); home != nullptr && home != this)
+        connect(home, &QObject::destroyed, this, [this] { finish(QString()); });
 }
 
 Overlay::~Overlay() {

@@ -12,6 +12,9 @@ namespace keywell::ui {
 // root), else the top-level window. Overlays live inside it, never as windows of their own.
 QWidget* overlayHost(QWidget* from);
 void markOverlayHost(QWidget* host);
+// The child of the overlay host that holds `anchor`: the home screen (or the page or overlay)
+// it was opened from; nullptr when `anchor` is the host itself or outside it.
+QWidget* homeOf(QWidget* anchor);
 
 // A field with this property set to true moves the focus on to the next control on Enter
 // instead of pressing the main button.
@@ -20,7 +23,8 @@ inline constexpr char enterMovesOnProperty[] = "keywellEnterMovesOn";
 // A layer over the whole host: a dimmed backdrop and one panel placed by the subclass. A tap on
 // the backdrop or Escape dismisses it with the empty result. It opens with the focus in its first
 // field (else on its first control); Enter presses the focused button, else the main (default)
-// one.
+// one. It goes away with the home it was opened from, dismissed, so no overlay of the unlocked
+// app lives on under the lock screen.
 class Overlay : public QWidget {
     Q_OBJECT
 public:

@@ -17,18 +17,6 @@
 
 namespace keywell::ui {
 
-namespace {
-
-// The child of the overlay host that holds `anchor`: the home screen it was opened from.
-QWidget* homeOf(QWidget* anchor, QWidget* host) {
-    QWidget* widget = anchor;
-    while (widget != nullptr && widget->parentWidget() != host)
-        widget = widget->parentWidget();
-    return widget;
-}
-
-} // namespace
-
 Page::Page(QWidget* anchor, const QString& title, bool backControl)
     : QWidget(overlayHost(anchor)), _body(new QVBoxLayout) {
     setObjectName(QStringLiteral("page"));
@@ -74,7 +62,7 @@ Page::Page(QWidget* anchor, const QString& title, bool backControl)
     QWidget* host = parentWidget();
     host->installEventFilter(this);
     setGeometry(host->rect());
-    if (QWidget* home = homeOf(anchor, host); home != nullptr && home != this)
+    if (QWidget* home = homeOf(anchor); home != nullptr && home != this)
         connect(home, &QObject::destroyed, this, [this] {
             hide();
             close();

@@ -6,12 +6,15 @@
 #include "ui/floating_button.h"
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
+#include "ui/page.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace keywell::ui;
 
@@ -99,6 +102,47 @@ TEST(Overlays, AwaitersHearTheEndWhenTheRootGoesFirst) {
     host.reset();
     ASSERT_TRUE(finished(task));
     EXPECT_EQ(QCoro::waitFor(task), "");
+}
+
+TEST(Overlays, GoAwayWithTheHomeTheyWereOpenedFrom) {
+    // As when the app locks: the home is replaced, and whatever it opened (also over a page or
+    // over another overlay) ends dismissed instead of living on unseen under the new home.
+    const struct { const char* opener; } cases[] = {{"home"}, {"page"}, {"sheet"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        Host host;
+        const QString opener = c.opener;
+        QWidget* anchor = host.screen;
+        std::optional<QCoro::Task<QStringList>> pageTask;
+        std::optional<QCoro::Task<QString>> sheetTask;
+        if (opener == "page") {
+            auto* page = new Page(host.screen, "Page");
+            pageTask.emplace(page->exec());
+            anchor = page;
+        } else if (opener == "sheet") {
+            auto* sheet = new BottomSheet(host.screen);
+            sheet->addEntry(Icon::Pencil, "Rename", "rename");
+            sheetTask.emplace(sheet->exec());
+            anchor = sheet->panel();
+        }
+        auto* dialog = new Dialog(anchor, "Rename");
+        QLineEdit* field = dialog->addField("Account", "old", "rename-label");
+        dialog->addButton("Save", "save", Dialog::ButtonStyle::Filled);
+        const QPointer<Dialog> open(dialog);
+        auto task = dialog->exec();
+        field->setFocus();
+        delete host.screen;
+        // Each layer goes at its own deferred deletion.
+        for (int i = 0; i < 5 && !open.isNull(); ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_TRUE(finished(task));
+        EXPECT_EQ(QCoro::waitFor(task), "");
+        EXPECT_TRUE(open.isNull());
+        EXPECT_EQ(host.root->findChildren<Overlay*>().size(), 0);
+        EXPECT_EQ(host.root->findChildren<Page*>().size(), 0);
+    }
 }
 
 TEST(Overlays, SheetEndsWithTheChosenEntrysWord) {
