@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 #include <QWidget>
+#include <memory>
 
 extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) {
     if (context == nullptr || context->abiVersion != KEYWELL_APP_ABI_VERSION ||
@@ -43,6 +44,11 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
     const auto ready = [context] {
         context->firstFrameReady(context->host);
     };
+    // A start that fails before this function returns is reported through its result: the
+    // host's event loop does not run yet, so asking it to end would be lost and leave a hidden
+    // window running. A later failure ends the running loop. Either way nothing was shown.
+    const auto returned = std::make_shared<bool>(false);
+    const auto failedAtOnce = std::make_shared<bool>(false);
     keywell::main(content, ready, arguments)
         .then(
             [instance](keywell::AuthApp* root) {
@@ -51,9 +57,12 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
                 QObject::connect(root, &keywell::AuthApp::quitRequested, qApp,
                                  &QCoreApplication::quit, Qt::QueuedConnection);
             },
-            [](const std::exception&) {
-                // Nothing was shown; end the run rather than leave a hidden window behind.
-                QCoreApplication::exit(1);
+            [returned, failedAtOnce](const std::exception&) {
+                if (*returned)
+                    QCoreApplication::exit(1);
+                else
+                    *failedAtOnce = true;
             });
-    return KeywellAppStarted;
+    *returned = true;
+    return *failedAtOnce ? KeywellAppFailed : KeywellAppStarted;
 }

@@ -30,6 +30,32 @@ TEST(HostProcess, EndsWithCodeOneWhenTheLibraryIsMissing) {
     EXPECT_EQ(process.exitCode(), 1);
 }
 
+TEST(HostProcess, EndsWithCodeOneWhenTheStartFails) {
+    // Failing before the entry point returns (no event loop yet) and failing inside the loop.
+    for (const char* when : {"at-once", "later"}) {
+        SCOPED_TRACE(when);
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("keywell");
+        ASSERT_TRUE(QFile::copy(KEYWELL_PROGRAM, copy));
+        QFile::setPermissions(copy, QFile::permissions(KEYWELL_PROGRAM));
+        ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
+        ASSERT_TRUE(QFile::copy(KEYWELL_FAILING_APP, dir.filePath("data/libapp.so")));
+        QProcess process;
+        QProcessEnvironment env = environment(dir.filePath("data-folder"));
+        env.insert("KEYWELL_TEST_FAIL", when);
+        process.setProcessEnvironment(env);
+        process.start(copy, {});
+        const bool ended = process.waitForFinished(20000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the program kept running after its start failed";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+    }
+}
+
 TEST(HostProcess, SecondStartOnTheSameDataFolderLeavesTheFirstRunning) {
     QTemporaryDir dir;
     const QProcessEnvironment env = environment(dir.filePath("data-folder"));
