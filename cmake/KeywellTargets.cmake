@@ -1,8 +1,13 @@
 # Helpers shared by every folder's CMakeLists: warnings and the one-call library and test
 # definitions, so that each concern's CMakeLists stays a few lines long.
 
+# Warnings are errors only when asked for (the test command does), so a newer or different
+# compiler with new warnings still builds the program.
 function(keywell_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(KEYWELL_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # keywell_library(NAME <target> [SHARED] [SOURCES <files...>] LINKS <deps...>)

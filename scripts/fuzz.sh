@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-scripts/build.sh build-fuzz -DKEYWELL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+scripts/build.sh build-fuzz -DKEYWELL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYWELL_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 status=0
 for target in build-fuzz/fuzz/fuzz_*; do

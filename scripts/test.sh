@@ -7,11 +7,14 @@ scripts/setup-deps.sh
 jobs=$(nproc)
 
 echo "== build and test"
-scripts/build.sh build
+# Optimised (build.sh's RelWithDebInfo), as shipped: some warnings only show up with the
+# optimiser on.
+scripts/build.sh build -DKEYWELL_WERROR=ON
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 echo "== sanitizer build and test"
-scripts/build.sh build-asan -DKEYWELL_SANITIZE=ON -DKEYWELL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+scripts/build.sh build-asan -DKEYWELL_SANITIZE=ON -DKEYWELL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -DKEYWELL_WERROR=ON
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 

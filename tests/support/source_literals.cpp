@@ -103,7 +103,10 @@ std::vector<SourceToken> tokenizeSource(const std::string& s) {
         std::string value;
         if (raw) {
             const size_t open = std::min(s.find('(', i + 1), s.size());
-            const std::string close = ")" + s.substr(i + 1, open - i - 1) + "\"";
+            // Built by appending: GCC 12 at -O3 gives a false -Wrestrict for ")" + string.
+            std::string close(1, ')');
+            close.append(s, i + 1, open - i - 1);
+            close.push_back('"');
             const size_t end = std::min(s.find(close, open), s.size());
             value = s.substr(std::min(open + 1, end), end - std::min(open + 1, end));
             i = std::min(end + close.size(), s.size());
