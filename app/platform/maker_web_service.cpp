@@ -3,10 +3,12 @@
 #include "engine/clock.h"
 
 #include "json/bounded_json.h"
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 #include <memory>
 
@@ -19,9 +21,14 @@ namespace keywell {
 namespace {
 
 // The client and its reply are released through the event loop: the coroutine resumes inside the
-// reply's own "finished" signal, where deleting either would pull the object from under Qt.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
+// reply's own "finished" signal, where deleting either would pull the object from under Qt. The
+// application object may have deleted the client already (see below).
+struct ClientHold {
+    QPointer<QNetworkAccessManager> client;
+    ~ClientHold() {
+        if (client)
+            client->deleteLater();
+    }
 };
 
 // A reply to a POST: one JSON object of a few members. Far above any real reply, and small
@@ -33,7 +40,12 @@ constexpr JsonLimits replyLimits{.maxDepth = 128, .maxBytes = 1024 * 1024, .maxV
 QCoro::Task<std::optional<WebResponse>> exchange(QNetworkRequest request, QByteArray method,
                                                  QByteArray body, std::chrono::milliseconds timeout,
                                                  qint64 maxBodyBytes = -1) {
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
+    // A child of the application object, so the client (and the network thread it runs) ends
+    // with it at the latest: a deletion still waiting for an event loop that never runs again,
+    // or an exchange still in flight when the program ends, would otherwise leave that thread
+    // running into the process's exit.
+    auto* client = new QNetworkAccessManager(QCoreApplication::instance());
+    const ClientHold hold{client};
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     // The reply is the client's child and goes with it.
     QNetworkReply* reply = method == "POST" ? client->post(request, body) : client->get(request);

@@ -6,6 +6,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -126,6 +127,16 @@ TEST_F(MakerWebServiceTest, GetGivesStatusHeadersAndBody) {
     EXPECT_EQ(text->body, "hello");
     EXPECT_EQ(text->header("CONTENT-TYPE"), "text/plain");
     EXPECT_EQ(await(MakerWebService::get(url("/missing"), 5s))->status, 404);
+}
+
+TEST(MakerWebServiceExit, NoClientOrItsThreadOutlivesTheApplicationObject) {
+    QProcess probe;
+    probe.start(WEB_EXCHANGE_EXIT_PROBE, {});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    // Only the main thread is left once the application object is gone.
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "1");
 }
 
 TEST(MakerWebServiceBase, TheBaseUrlIsAnOriginWithoutTrailingSlash) {
