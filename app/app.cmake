@@ -6,6 +6,8 @@ set(app_core_sources
     ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/main.h
     ${CMAKE_CURRENT_LIST_DIR}/auth_app.cpp ${CMAKE_CURRENT_LIST_DIR}/auth_app.h
     ${CMAKE_CURRENT_LIST_DIR}/app_shortcuts.cpp ${CMAKE_CURRENT_LIST_DIR}/app_shortcuts.h
+    ${CMAKE_CURRENT_LIST_DIR}/credential_store_wait.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/credential_store_wait.h
     ${CMAKE_CURRENT_LIST_DIR}/home_shell.cpp ${CMAKE_CURRENT_LIST_DIR}/home_shell.h
     ${CMAKE_CURRENT_LIST_DIR}/theme.cpp ${CMAKE_CURRENT_LIST_DIR}/theme.h
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp ${CMAKE_CURRENT_LIST_DIR}/single_instance.h)

@@ -3,6 +3,7 @@
 #include "app_shortcuts.h"
 #include "home_shell.h"
 #include "i18n/i18n.h"
+#include "platform/keystore_box.h"
 #include "screens/clipboard_clearing.h"
 #include "screens/lock_screen.h"
 #include "screens/setup_pin_screen.h"
@@ -13,8 +14,11 @@
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -86,19 +90,9 @@ void AuthApp::_showHome(bool force) {
     case Home::Shell:
         next = new HomeShell(_services, this, tab);
         break;
-    case Home::StartError: {
-        next = new QWidget(this);
-        next->setObjectName(QStringLiteral("start-error"));
-        auto* layout = new QVBoxLayout(next);
-        layout->setAlignment(Qt::AlignCenter);
-        auto* text = new QLabel(_startError, next);
-        text->setObjectName(QStringLiteral("placeholder-text"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        text->setMaximumWidth(480);
-        layout->addWidget(text);
+    case Home::StartError:
+        next = _startErrorScreen();
         break;
-    }
     case Home::None:
         break;
     }
@@ -126,9 +120,82 @@ void AuthApp::_showHome(bool force) {
     }
 }
 
-void AuthApp::setStartError(const QString& message) {
+void AuthApp::setStartError(const QString& message, bool offerSetAside) {
     _startError = message;
+    _offerSetAside = offerSetAside && KeystoreBox::shared() != nullptr;
     _showHome(true);
+}
+
+QWidget* AuthApp::_startErrorScreen() {
+    auto* screen = new QWidget(this);
+    screen->setObjectName(QStringLiteral("start-error"));
+    auto* layout = new QVBoxLayout(screen);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setSpacing(18);
+    auto* text = new QLabel(_startError, screen);
+    text->setObjectName(QStringLiteral("placeholder-text"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    // A fixed width lets the wrapped text take the height it needs.
+    text->setFixedWidth(520);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    if (_offerSetAside) {
+        auto* button =
+            new QPushButton(t(QStringLiteral("Set the unreadable data aside and start again")));
+        button->setObjectName(QStringLiteral("start-set-aside"));
+        button->setProperty("variant", QStringLiteral("filled"));
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, button] {
+            button->setEnabled(false);
+            // From the event loop: the work may end by replacing this screen, button included.
+            QTimer::singleShot(0, this, [this] { _setAside(); });
+        });
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    return screen;
+}
+
+QCoro::Task<void> AuthApp::_setAside() {
+    const QPointer<AuthApp> self(this);
+    KeystoreBox* box = KeystoreBox::shared();
+    if (box == nullptr)
+        co_return;
+    const Services services = _services;
+    QString aside;
+    try {
+        auto moving = box->setAsideUnopenable();
+        aside = co_await moving;
+        // Fresh loads over what is left: no PIN, no accounts, no pairings (unless some of them
+        // still opened).
+        auto loadingVault = services.vault->load();
+        co_await loadingVault;
+        auto loadingLock = services.lock->load();
+        co_await loadingLock;
+    } catch (const std::exception&) {
+        if (!self)
+            co_return;
+        if (auto* button = findChild<QPushButton*>(QStringLiteral("start-set-aside")))
+            button->setEnabled(true);
+        ui::MessageBar::show(this, t(QStringLiteral("The unreadable data could not be moved "
+                                                    "aside. Close the app and try again.")));
+        co_return;
+    }
+    try {
+        auto loadingApprovals = services.approvals->load();
+        co_await loadingApprovals;
+    } catch (const std::exception&) {
+        // Unpaired for this run, as at start-up.
+    }
+    if (!self)
+        co_return;
+    _startError.clear();
+    _offerSetAside = false;
+    _showHome(true);
+    if (!aside.isEmpty())
+        ui::MessageBar::show(this,
+                             t(QStringLiteral("The unreadable data is kept in")) +
+                                 QLatin1Char(' ') + QDir::toNativeSeparators(aside),
+                             12000);
 }
 
 void AuthApp::_retranslate() {

@@ -3,6 +3,7 @@
 #include "screens/services.h"
 #include "theme.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,8 +28,10 @@ public:
     const HudTheme& darkTheme() const { return _dark; }
     const HudTheme& lightTheme() const { return _light; }
     // Shown in place of every home when start-up could not read the lock state: a PIN set-up
-    // then could overwrite a PIN that is stored but unreadable.
-    void setStartError(const QString& message);
+    // then could overwrite a PIN that is stored but unreadable. With `offerSetAside` (the stored
+    // values are there but no longer open, as when the credential store lost their key) the
+    // screen offers to move them into a dated folder and start again.
+    void setStartError(const QString& message, bool offerSetAside = false);
 
     // Lifecycle notices, as the window reports them.
     void appHidden();
@@ -50,6 +53,8 @@ private:
     void _showHome(bool force);
     void _retranslate();
     void _watchWindow();
+    QWidget* _startErrorScreen();
+    QCoro::Task<void> _setAside();
 
     Services _services;
     HudTheme _dark;
@@ -57,6 +62,7 @@ private:
     Home _homeKind = Home::None;
     QWidget* _home = nullptr;
     QString _startError;
+    bool _offerSetAside = false;
     QPointer<QWidget> _watchedWindow;
     bool _away = false;
 };

@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "auth_app.h"
+#include "credential_store_wait.h"
 #include "i18n/i18n.h"
 #include "link/olva_hookup.h"
 #include "link/olva_zoom.h"
@@ -21,22 +22,37 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     auto initialising = initI18n();
     co_await initialising;
 
+    // A credential store slow to give the master key shows the window with a word about it.
+    CredentialStoreWait waiting(content, firstFrameReady);
+
     Services services;
     services.vault = new Vault;
     services.lock = new AppLock;
     services.approvals = new Approvals(SecureBox::instance(), Preferences::instance());
 
     QString startError;
+    bool unopenable = false;
     auto lockLoad = services.lock->load();
     auto approvalsLoad = services.approvals->load();
     try {
         co_await lockLoad;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Without the lock state the app must not offer a PIN set-up that could overwrite a
         // stored PIN, nor show codes unguarded.
-        startError = t(QStringLiteral("The secure store could not be read, so the app cannot "
-                                      "check your PIN. Nothing was changed. Close the app and "
-                                      "try again."));
+        const auto* boxError = dynamic_cast<const SecureBoxError*>(&error);
+        unopenable = boxError != nullptr && boxError->kind() == SecureBoxError::Kind::Unopenable;
+        startError =
+            unopenable
+                ? t(QStringLiteral(
+                      "Your saved data is here but cannot be opened: the key that locked it is "
+                      "no longer in this computer's credential store (for example after a new "
+                      "user profile or a reset of the store). You can move the unreadable files "
+                      "into a dated folder, where they are kept and never deleted, and start "
+                      "again with a new PIN. Then restore your accounts from a backup in "
+                      "Settings."))
+                : t(QStringLiteral("The secure store could not be read, so the app cannot "
+                                   "check your PIN. Nothing was changed. Close the app and "
+                                   "try again."));
     }
     try {
         co_await approvalsLoad;
@@ -46,9 +62,10 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
 
     hookUpOlva(arguments);
 
+    waiting.end();
     auto* root = new AuthApp(services);
     if (!startError.isEmpty())
-        root->setStartError(startError);
+        root->setStartError(startError, unopenable);
     // Every page and overlay lives in the root, so the zoom around it magnifies them all.
     QWidget* wrapper = OlvaZoom::builder(root, content);
     if (content->layout() != nullptr)
@@ -56,7 +73,7 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     wrapper->show();
     // Shown once it sits in the window, so it watches that window.
     root->show();
-    if (firstFrameReady)
+    if (firstFrameReady && !waiting.shownWindow())
         firstFrameReady();
 
     // The accounts are read once the first screen is drawn (or a second later at most): it (PIN

@@ -14,7 +14,8 @@ public:
     enum class Outcome {
         Found,    // read: the secret is in `secret`; write: stored
         NotFound, // read only: the store answered that there is no such entry
-        Failed,   // no store, refused, timed out or any other error (see `error`)
+        NoStore,  // there turned out to be no store to ask on this system
+        Failed,   // refused, timed out or any other error (see `error`)
     };
     struct Answer {
         Outcome outcome = Outcome::Failed;
@@ -23,6 +24,9 @@ public:
     };
 
     virtual ~CredentialStore() = default;
+    // Whether this system has a credential store at all (on Linux: a Secret Service or KWallet
+    // on the session bus, running or startable). Answers at once, without asking the store.
+    virtual bool exists() const = 0;
     virtual QCoro::Task<Answer> read(QString name, std::chrono::milliseconds timeout) = 0;
     virtual QCoro::Task<Answer> write(QString name, QByteArray secret,
                                       std::chrono::milliseconds timeout) = 0;

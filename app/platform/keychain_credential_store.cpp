@@ -1,7 +1,13 @@
 #include "platform/keychain_credential_store.h"
 
 #include <QCoroSignal>
+#include <algorithm>
 #include <qt6keychain/keychain.h>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#endif
 
 namespace keywell {
 
@@ -23,6 +29,26 @@ QCoro::Task<bool> finishedInTime(QKeychain::Job* job, std::chrono::milliseconds 
 KeychainCredentialStore::KeychainCredentialStore(QString serviceName)
     : _serviceName(std::move(serviceName)) {}
 
+bool KeychainCredentialStore::exists() const {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The stores QtKeychain speaks to, by their bus names; a store that is not running yet
+    // but can be started by the bus counts (it may be slow to answer the first time).
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr)
+        return false;
+    const QStringList stores = {
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+        QStringLiteral("org.kde.kwalletd5"), QStringLiteral("org.kde.kwalletd")};
+    QStringList available = bus.interface()->registeredServiceNames().value();
+    available += bus.interface()->activatableServiceNames().value();
+    return std::any_of(stores.cbegin(), stores.cend(),
+                       [&](const QString& name) { return available.contains(name); });
+#else
+    // Windows and macOS always have theirs.
+    return true;
+#endif
+}
+
 QCoro::Task<CredentialStore::Answer>
 KeychainCredentialStore::read(QString name, std::chrono::milliseconds timeout) {
     auto* job = new QKeychain::ReadPasswordJob(_serviceName);
@@ -36,6 +62,8 @@ KeychainCredentialStore::read(QString name, std::chrono::milliseconds timeout) {
         co_return Answer{Outcome::Found, job->binaryData(), {}};
     if (job->error() == QKeychain::EntryNotFound)
         co_return Answer{Outcome::NotFound, {}, job->errorString()};
+    if (job->error() == QKeychain::NoBackendAvailable)
+        co_return Answer{Outcome::NoStore, {}, job->errorString()};
     co_return Answer{Outcome::Failed, {}, job->errorString()};
 }
 
@@ -51,6 +79,8 @@ KeychainCredentialStore::write(QString name, QByteArray secret, std::chrono::mil
             Outcome::Failed, {}, QStringLiteral("the credential store did not answer")};
     if (job->error() == QKeychain::NoError)
         co_return Answer{Outcome::Found, {}, {}};
+    if (job->error() == QKeychain::NoBackendAvailable)
+        co_return Answer{Outcome::NoStore, {}, job->errorString()};
     co_return Answer{Outcome::Failed, {}, job->errorString()};
 }
 

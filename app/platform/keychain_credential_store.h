@@ -10,6 +10,8 @@ class KeychainCredentialStore final : public CredentialStore {
 public:
     explicit KeychainCredentialStore(QString serviceName);
 
+    bool exists() const override;
+
     QCoro::Task<Answer> read(QString name, std::chrono::milliseconds timeout) override;
     QCoro::Task<Answer> write(QString name, QByteArray secret,
                               std::chrono::milliseconds timeout) override;

@@ -2,14 +2,17 @@
 
 #include "crypto/aes_gcm.h"
 #include "crypto/random.h"
+#include "engine/clock.h"
 #include "platform/app_paths.h"
 #include "platform/durable_file.h"
 #include "platform/keychain_credential_store.h"
 
 #include <QCoroSignal>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -31,6 +34,12 @@ const QString credentialServiceName = QStringLiteral("TAVERO Authenticator");
 
 SecureBoxError failure(const QString& message) {
     return SecureBoxError(message.toStdString());
+}
+
+SecureBoxError unopenable(const QString& key) {
+    return SecureBoxError(
+        QStringLiteral("The stored value of \"%1\" cannot be opened.").arg(key).toStdString(),
+        SecureBoxError::Kind::Unopenable);
 }
 
 bool isEntryFileName(const QString& name) {
@@ -88,19 +97,53 @@ QCoro::Task<std::optional<QString>> KeystoreBox::read(QString key) {
         throw failure(QStringLiteral("The stored value of \"%1\" cannot be read: %2")
                           .arg(key, file.errorString()));
     }
-    const QByteArray sealed = file.readAll();
-    const QString unreadable =
-        QStringLiteral("The stored value of \"%1\" cannot be opened.").arg(key);
+    const std::optional<QByteArray> plain = _open(master, file.readAll(), key.toUtf8());
+    if (!plain)
+        throw unopenable(key);
+    co_return QString::fromUtf8(*plain);
+}
+
+std::optional<QByteArray> KeystoreBox::_open(const QByteArray& master, const QByteArray& sealed,
+                                             const QByteArray& keyName) {
     const qsizetype headerSize = entryMagic.size() + nonceSize + tagSize;
     if (sealed.size() < headerSize || !sealed.startsWith(entryMagic))
-        throw failure(unreadable);
+        return std::nullopt;
     const QByteArray nonce = sealed.mid(entryMagic.size(), nonceSize);
     const QByteArray tag = sealed.mid(entryMagic.size() + nonceSize, tagSize);
-    const std::optional<QByteArray> plain =
-        crypto::aesGcmOpen(master, nonce, sealed.mid(headerSize), tag, key.toUtf8());
-    if (!plain)
-        throw failure(unreadable);
-    co_return QString::fromUtf8(*plain);
+    return crypto::aesGcmOpen(master, nonce, sealed.mid(headerSize), tag, keyName);
+}
+
+QCoro::Task<QString> KeystoreBox::setAsideUnopenable() {
+    auto obtaining = _masterKey();
+    const QByteArray master = co_await obtaining;
+    const QDir folder(_folder);
+    static const QRegularExpression entryName(QStringLiteral("^([0-9a-f]+)\\.box$"));
+    QStringList unopenable;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = entryName.match(name);
+        if (!match.hasMatch())
+            continue;
+        QFile file(folder.filePath(name));
+        const QByteArray keyName = QByteArray::fromHex(match.captured(1).toLatin1());
+        if (!file.open(QIODevice::ReadOnly) || !_open(master, file.readAll(), keyName))
+            unopenable.append(name);
+    }
+    if (unopenable.isEmpty())
+        co_return QString();
+
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis())
+                              .toUTC()
+                              .toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = folder.filePath(QStringLiteral("unreadable-") + stamp);
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = folder.filePath(QStringLiteral("unreadable-%1-%2").arg(stamp).arg(n));
+    if (!makePrivateFolder(aside))
+        throw failure(QStringLiteral("The folder %1 cannot be created.").arg(aside));
+    for (const QString& name : std::as_const(unopenable)) {
+        if (!QFile::rename(folder.filePath(name), aside + QLatin1Char('/') + name))
+            throw failure(QStringLiteral("%1 could not be moved to %2.").arg(name, aside));
+    }
+    co_return aside;
 }
 
 QCoro::Task<void> KeystoreBox::write(QString key, QString value) {
@@ -192,20 +235,29 @@ QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey
         throw failure(QStringLiteral("The data folder %1 cannot be created.").arg(_folder));
     const QString keyFile = _folder + QLatin1Char('/') + keyFileName;
     const QString marker = _folder + QLatin1Char('/') + keychainMarkerName;
+    const bool storeExists = _credentials && _credentials->exists();
 
-    // A key file, once made, stays the master key: the values are sealed under it.
-    if (QFileInfo::exists(keyFile) || !_credentials)
-        co_return std::pair{_keyFile(keyFile), MasterKeyStore::KeyFile};
+    // A key file, while it exists, is the master key: the values are sealed under it. Where a
+    // store has appeared since, the key moves there, in the background (it stays the same key).
+    if (QFileInfo::exists(keyFile)) {
+        const QByteArray key = _keyFile(keyFile);
+        if (storeExists)
+            _moveKeyFileIntoStore(key);
+        co_return std::pair{key, MasterKeyStore::KeyFile};
+    }
 
-    if (QFileInfo::exists(marker)) {
+    // Once the key is in a store, it is only ever read from there: a store that is missing
+    // for this run (no desktop session) fails the operation rather than start a second key.
+    if (QFileInfo::exists(marker) && _credentials) {
         QFile markerFile(marker);
         if (!markerFile.open(QIODevice::ReadOnly))
             throw failure(QStringLiteral("The master key's location cannot be read."));
         const QString name = QString::fromLatin1(markerFile.readAll()).trimmed();
         if (isCredentialName(name)) {
-            auto askingStore = _credentials->read(name, _timeouts.knownStore);
-            const CredentialStore::Answer answer = co_await askingStore;
-            if (answer.outcome == CredentialStore::Outcome::Failed)
+            auto asking = _askStore(false, name, {});
+            const CredentialStore::Answer answer = co_await asking;
+            if (answer.outcome == CredentialStore::Outcome::Failed ||
+                answer.outcome == CredentialStore::Outcome::NoStore)
                 throw failure(
                     QStringLiteral("The master key could not be read from the credential store: %1")
                         .arg(answer.error));
@@ -215,20 +267,90 @@ QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey
         }
         // The store answered that the key is gone (or it, or the marker, is damaged): values
         // sealed under it cannot be opened any more. A new key is made under a new name, and the
-        // old values stay as they are, reported as unreadable.
+        // old values stay as they are, reported as unopenable.
     }
+
+    if (!storeExists)
+        co_return std::pair{_keyFile(keyFile), MasterKeyStore::KeyFile};
 
     const QByteArray key = crypto::randomBytes(masterKeySize);
     const QString name =
         QStringLiteral("master.") + QString::fromLatin1(crypto::randomBytes(16).toHex());
-    auto storing = _credentials->write(name, key, _timeouts.firstChoice);
+    auto storing = _askStore(true, name, key);
     const CredentialStore::Answer answer = co_await storing;
     if (answer.outcome == CredentialStore::Outcome::Found) {
         if (!replaceFileDurably(marker, name.toLatin1()))
             throw failure(QStringLiteral("The master key's location cannot be stored."));
         co_return std::pair{key, MasterKeyStore::CredentialStore};
     }
-    co_return std::pair{_keyFile(keyFile), MasterKeyStore::KeyFile};
+    if (answer.outcome == CredentialStore::Outcome::NoStore)
+        co_return std::pair{_keyFile(keyFile), MasterKeyStore::KeyFile};
+    throw failure(
+        QStringLiteral("The credential store did not take the master key: %1").arg(answer.error));
+}
+
+QCoro::Task<CredentialStore::Answer> KeystoreBox::_askStore(bool write, QString name,
+                                                            QByteArray secret) {
+    emit askingCredentialStore(true);
+    const QPointer<KeystoreBox> self(this);
+    CredentialStore::Answer answer;
+    try {
+        auto asking = write ? _credentials->write(name, secret, _timeouts.store)
+                            : _credentials->read(name, _timeouts.store);
+        answer = co_await asking;
+    } catch (...) {
+        if (self)
+            emit askingCredentialStore(false);
+        throw;
+    }
+    if (self)
+        emit askingCredentialStore(false);
+    co_return answer;
+}
+
+QCoro::Task<void> KeystoreBox::_moveKeyFileIntoStore(QByteArray key) {
+    if (_moving)
+        co_return;
+    _moving = true;
+    const QPointer<KeystoreBox> self(this);
+    const QString name =
+        QStringLiteral("master.") + QString::fromLatin1(crypto::randomBytes(16).toHex());
+    auto storing = _credentials->write(name, key, _timeouts.store);
+    CredentialStore::Answer stored;
+    try {
+        stored = co_await storing;
+    } catch (const std::exception&) {
+        stored.outcome = CredentialStore::Outcome::Failed;
+    }
+    if (!self)
+        co_return;
+    // Only a key the store gives back is trusted with the values; else the file stays and the
+    // next run tries again.
+    CredentialStore::Answer readBack;
+    if (stored.outcome == CredentialStore::Outcome::Found) {
+        auto reading = _credentials->read(name, _timeouts.store);
+        try {
+            readBack = co_await reading;
+        } catch (const std::exception&) {
+            readBack.outcome = CredentialStore::Outcome::Failed;
+        }
+        if (!self)
+            co_return;
+    }
+    const QString keyFile = _folder + QLatin1Char('/') + keyFileName;
+    const QString marker = _folder + QLatin1Char('/') + keychainMarkerName;
+    if (readBack.outcome == CredentialStore::Outcome::Found && readBack.secret == key) {
+        QFile file(keyFile);
+        // The marker first: a crash between the two leaves the key file, which still wins.
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == key &&
+            replaceFileDurably(marker, name.toLatin1())) {
+            file.close();
+            if (QFile::remove(keyFile))
+                _store = MasterKeyStore::CredentialStore;
+        }
+    }
+    _moving = false;
+    emit keyFileMoveEnded();
 }
 
 QByteArray KeystoreBox::_keyFile(const QString& path) const {

@@ -19,10 +19,9 @@ enum class MasterKeyStore {
 
 // How long a KeystoreBox waits for the credential store.
 struct KeystoreBoxTimeouts {
-    // On the first run, before the key file is chosen instead.
-    std::chrono::milliseconds firstChoice{2000};
-    // Once the store is known to hold the key (it may ask the user to unlock it first).
-    std::chrono::milliseconds knownStore{120000};
+    // Any answer of a store that exists: at login it may be slow to start, or ask the user to
+    // unlock it first.
+    std::chrono::milliseconds store{120000};
 };
 
 // The secure box on disk: one file per key in a folder, each sealed with AES-256-GCM under a
@@ -35,15 +34,17 @@ struct KeystoreBoxTimeouts {
 // in the credential store. Every write replaces the entry's file all at once (temporary file,
 // flush, rename), so a crash leaves either the old value or the new one.
 //
-// The master key is obtained once per run, on the first read or write. The first run tries the
-// credential store briefly and falls back to a key file if it does not answer in time; later runs
-// keep to the choice made then. A failure to get the key from a credential store that holds it
-// fails the operation (SecureBoxError) and is retried on the next one, so a slow or locked store
-// never leads to a second key.
+// The master key is obtained once per run, on the first read or write. It goes to the credential
+// store, and to a key file only on a system that has no credential store at all. A store that
+// does not answer in time fails the operation (SecureBoxError) and is asked again by the next
+// one, so a slow or locked store never leads to a second key or to a key file. A key file made
+// while there was no store is moved into the store (and the file removed) by the first run in
+// which the store answers.
 //
 // A value whose file does not open (damaged, or sealed under another master key) is reported by
-// read as SecureBoxError: it is never taken for an absent key, and the box never deletes or
-// replaces it except by an explicit write, remove or removeAll of that key.
+// read as SecureBoxError of kind Unopenable: it is never taken for an absent key, and the box
+// never deletes or replaces it except by an explicit write, remove or removeAll of that key, or
+// by setAsideUnopenable, which moves such files into a dated folder.
 class KeystoreBox final : public QObject, public SecureBox {
     Q_OBJECT
 public:
@@ -66,15 +67,26 @@ public:
     // Removes every entry (and any temporary file a crash left behind); the master key stays.
     QCoro::Task<void> removeAll() override;
 
+    // Moves every entry that does not open under the master key into a new folder
+    // "unreadable-<UTC yyyyMMdd-HHmmss>" inside the data folder, and gives that folder's path
+    // (empty when every entry opened). Nothing is deleted; the entries that open stay.
+    QCoro::Task<QString> setAsideUnopenable();
+
     // Where the master key is kept; obtains it first if no operation has yet.
     QCoro::Task<MasterKeyStore> masterKeyStore();
     // The same, known only after the master key has been obtained.
     std::optional<MasterKeyStore> masterKeyStoreInUse() const { return _store; }
     QString folder() const { return _folder; }
+    // A key file is being moved into the credential store.
+    bool movingKeyFile() const { return _moving; }
 
 Q_SIGNALS:
     // Internal: the master key was obtained or failed to be, for operations that waited for it.
     void masterKeySettled();
+    // The box is waiting for the credential store's answer (true), or no longer (false).
+    void askingCredentialStore(bool asking);
+    // The key file was moved into the credential store, or the move gave up for this run.
+    void keyFileMoveEnded();
 
 private:
     QCoro::Task<void> _inOrder();
@@ -82,7 +94,13 @@ private:
     QCoro::Task<std::pair<QByteArray, MasterKeyStore>> _obtainMasterKey();
     // Reads the key file, making it first if there is none.
     QByteArray _keyFile(const QString& path) const;
+    // Copies the key file's key into the credential store, then removes the file.
+    QCoro::Task<void> _moveKeyFileIntoStore(QByteArray key);
+    QCoro::Task<CredentialStore::Answer> _askStore(bool write, QString name, QByteArray secret);
     QString _entryPath(const QString& key) const;
+    // The value of an entry file, or none when it does not open under the master key.
+    static std::optional<QByteArray> _open(const QByteArray& master, const QByteArray& sealed,
+                                           const QByteArray& keyName);
 
     QString _folder;
     std::unique_ptr<CredentialStore> _credentials;
@@ -90,6 +108,7 @@ private:
     QByteArray _key;
     std::optional<MasterKeyStore> _store;
     bool _obtaining = false;
+    bool _moving = false;
     int _waiting = 0;
 };
 

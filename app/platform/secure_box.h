@@ -11,7 +11,16 @@ namespace keywell {
 // A failure of the secure store itself (unreadable, unwritable, sealed value that fails to open).
 class SecureBoxError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        Failed,     // the store could not be reached, read or written (worth trying again)
+        Unopenable, // a stored value is there but does not open under the key held now
+    };
+    explicit SecureBoxError(const std::string& what, Kind kind = Kind::Failed)
+        : std::runtime_error(what), _kind(kind) {}
+    Kind kind() const { return _kind; }
+
+private:
+    Kind _kind;
 };
 
 // The app's single door to the secure key-value store. Every operation is asynchronous and

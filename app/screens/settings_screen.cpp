@@ -341,9 +341,9 @@ void SettingsScreen::_sync() {
             where = *store == MasterKeyStore::CredentialStore
                         ? t(QStringLiteral("Your accounts are sealed with a key kept in this "
                                            "computer's credential store."))
-                        : t(QStringLiteral("No credential store answered, so the key that seals "
-                                           "your accounts is kept in a file that only your user "
-                                           "account can read."));
+                        : t(QStringLiteral("This computer has no credential store, so the key "
+                                           "that seals your accounts is kept in a file that only "
+                                           "your user account can read."));
         }
     }
     _keyStore->setText(where);

@@ -14,14 +14,19 @@ public:
         QMap<QString, QByteArray> entries;
         std::chrono::milliseconds delay{0};
         bool failing = false;
+        bool exists = true;
         int reads = 0;
         int writes = 0;
     };
 
     explicit FakeCredentialStore(std::shared_ptr<State> state) : _state(std::move(state)) {}
 
+    bool exists() const override { return _state->exists; }
+
     QCoro::Task<Answer> read(QString name, std::chrono::milliseconds timeout) override {
         ++_state->reads;
+        if (!_state->exists)
+            co_return Answer{Outcome::NoStore, {}, QStringLiteral("no store")};
         auto answering = _answersWithin(timeout);
         const bool answered = co_await answering;
         if (!answered)
@@ -34,6 +39,8 @@ public:
     QCoro::Task<Answer> write(QString name, QByteArray secret,
                               std::chrono::milliseconds timeout) override {
         ++_state->writes;
+        if (!_state->exists)
+            co_return Answer{Outcome::NoStore, {}, QStringLiteral("no store")};
         auto answering = _answersWithin(timeout);
         const bool answered = co_await answering;
         if (!answered)

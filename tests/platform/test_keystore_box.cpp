@@ -1,3 +1,4 @@
+#include "engine/clock.h"
 #include "fake_credential_store.h"
 #include "keystore_crash_values.h"
 #include "platform/keystore_box.h"
@@ -5,9 +6,11 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -198,6 +201,7 @@ using namespace std::chrono_literals;
 
 class CredentialStoreBoxTest : public ::testing::Test {
 protected:
+    ManualClock clock;
     QTemporaryDir root;
     QString folder = root.filePath("data");
     std::shared_ptr<FakeCredentialStore::State> store =
@@ -205,7 +209,7 @@ protected:
 
     std::unique_ptr<KeystoreBox> makeBox() {
         return std::make_unique<KeystoreBox>(folder, std::make_unique<FakeCredentialStore>(store),
-                                             KeystoreBoxTimeouts{50ms, 200ms});
+                                             KeystoreBoxTimeouts{300ms});
     }
 };
 
@@ -227,18 +231,86 @@ TEST_F(CredentialStoreBoxTest, AnsweringStoreKeepsTheKeyAndLaterRunsUseIt) {
     EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::CredentialStore);
 }
 
-TEST_F(CredentialStoreBoxTest, SilentStoreOnTheFirstRunMeansAKeyFileForGood) {
-    store->delay = 1s;
-    auto box = makeBox();
-    await(box->write("vault.v1", "[1]"));
-    EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::KeyFile);
-    EXPECT_EQ(modeOf(folder + "/master.key"), 0600u);
+TEST_F(CredentialStoreBoxTest, AKeyFileOnlyWhereNoStoreExistsASlowStoreIsWaitedFor) {
+    const struct {
+        const char* name;
+        bool exists;
+        std::chrono::milliseconds delay;
+        bool stored;             // the first write succeeds
+        MasterKeyStore expected; // where the key is, once stored
+    } cases[] = {
+        {"no store on the system", false, 0ms, true, MasterKeyStore::KeyFile},
+        {"a slow store", true, 150ms, true, MasterKeyStore::CredentialStore},
+        {"a store that does not answer", true, 1s, false, MasterKeyStore::CredentialStore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseRoot;
+        folder = caseRoot.filePath("data");
+        store = std::make_shared<FakeCredentialStore::State>();
+        store->exists = c.exists;
+        store->delay = c.delay;
+        auto box = makeBox();
+        int asking = 0;
+        QObject::connect(box.get(), &KeystoreBox::askingCredentialStore,
+                         [&](bool now) { asking += now ? 1 : -1; });
+        if (c.stored) {
+            await(box->write("vault.v1", "[1]"));
+        } else {
+            // Refused for this run rather than sealed under a key file kept for good.
+            EXPECT_THROW(await(box->write("vault.v1", "[1]")), SecureBoxError);
+            EXPECT_FALSE(QFile::exists(folder + "/master.key"));
+            EXPECT_FALSE(QFile::exists(entryPath(folder, "vault.v1")));
+            store->delay = 0ms;
+            await(box->write("vault.v1", "[1]"));
+        }
+        EXPECT_EQ(asking, 0); // every wait that started has ended
+        EXPECT_EQ(box->masterKeyStoreInUse(), c.expected);
+        EXPECT_EQ(QFile::exists(folder + "/master.key"), c.expected == MasterKeyStore::KeyFile);
+        if (c.expected == MasterKeyStore::KeyFile)
+            EXPECT_EQ(modeOf(folder + "/master.key"), 0600u);
 
-    store->delay = 0ms;
-    box = makeBox();
+        box = makeBox();
+        EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+        EXPECT_EQ(box->masterKeyStoreInUse(), c.expected);
+    }
+}
+
+TEST_F(CredentialStoreBoxTest, AKeyFileMovesIntoTheStoreAtTheFirstRunWhereItAnswers) {
+    store->exists = false;
+    await(makeBox()->write("vault.v1", "[1]"));
+    const QByteArray fileKey = contentOf(folder + "/master.key");
+    ASSERT_EQ(fileKey.size(), 32);
+
+    // A store appears but does not answer yet: the key file stays and keeps working.
+    store->exists = true;
+    store->failing = true;
+    {
+        auto box = makeBox();
+        EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->movingKeyFile(); }, 5000));
+        EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::KeyFile);
+        EXPECT_EQ(contentOf(folder + "/master.key"), fileKey);
+        EXPECT_TRUE(store->entries.isEmpty());
+    }
+
+    // The first run where it answers moves the key there and removes the file.
+    store->failing = false;
+    {
+        auto box = makeBox();
+        EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->movingKeyFile(); }, 5000));
+        EXPECT_FALSE(QFile::exists(folder + "/master.key"));
+        EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::CredentialStore);
+        ASSERT_EQ(store->entries.size(), 1);
+        EXPECT_EQ(store->entries.first(), fileKey);
+        EXPECT_EQ(contentOf(folder + "/master.keychain"), store->entries.firstKey().toLatin1());
+        await(box->write("lock.pin", "pin"));
+    }
+    auto box = makeBox();
     EXPECT_EQ(await(box->read("vault.v1")), "[1]");
-    EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::KeyFile);
-    EXPECT_EQ(store->reads, 0);
+    EXPECT_EQ(await(box->read("lock.pin")), "pin");
+    EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::CredentialStore);
 }
 
 TEST_F(CredentialStoreBoxTest, FailingKnownStoreFailsTheOperationAndIsAskedAgain) {
@@ -260,12 +332,32 @@ TEST_F(CredentialStoreBoxTest, LostKeyGivesANewKeyAndLeavesOldValuesUnreadableBu
     store->entries.clear();
 
     auto box = makeBox();
-    EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
+    try {
+        await(box->read("vault.v1"));
+        ADD_FAILURE() << "an unopenable value was read";
+    } catch (const SecureBoxError& error) {
+        EXPECT_EQ(error.kind(), SecureBoxError::Kind::Unopenable);
+    }
     EXPECT_EQ(contentOf(entryPath(folder, "vault.v1")), oldVault);
-    await(box->write("lock.pin", "new pin"));
-    EXPECT_EQ(await(makeBox()->read("lock.pin")), "new pin");
+    await(box->write("approvals.v1", "new"));
+    EXPECT_EQ(await(makeBox()->read("approvals.v1")), "new");
     ASSERT_EQ(store->entries.size(), 1);
     EXPECT_NE(store->entries.firstKey(), oldName);
+
+    // The way out: the files that no longer open go, whole, into a dated folder; what opens
+    // stays.
+    clock.setMillis(1'767'323'045'000); // 2026-01-02 03:04:05 UTC
+    Clock::setCurrent(&clock);
+    const QString aside = await(box->setAsideUnopenable());
+    Clock::setCurrent(nullptr);
+    EXPECT_EQ(aside, folder + "/unreadable-20260102-030405");
+    EXPECT_EQ(contentOf(aside + "/" + QFileInfo(entryPath(folder, "vault.v1")).fileName()),
+              oldVault);
+    EXPECT_TRUE(QFile::exists(aside + "/" + QFileInfo(entryPath(folder, "lock.pin")).fileName()));
+    EXPECT_EQ(await(box->read("vault.v1")), std::nullopt);
+    EXPECT_EQ(await(box->read("lock.pin")), std::nullopt);
+    EXPECT_EQ(await(box->read("approvals.v1")), "new");
+    EXPECT_EQ(await(box->setAsideUnopenable()), QString()); // nothing left to set aside
 }
 
 TEST_F(CredentialStoreBoxTest, OperationsWaitingForTheKeyKeepTheirOrder) {
