@@ -227,6 +227,8 @@ QCoro::Task<QByteArray> KeystoreBox::_masterKey() {
     }
     _obtaining = false;
     settleLater();
+    if (std::exchange(_keyFileWantsMove, false))
+        _moveKeyFileIntoStore(_key);
     co_return QByteArray(_key);
 }
 
@@ -240,10 +242,8 @@ QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey
     // A key file, while it exists, is the master key: the values are sealed under it. Where a
     // store has appeared since, the key moves there, in the background (it stays the same key).
     if (QFileInfo::exists(keyFile)) {
-        const QByteArray key = _keyFile(keyFile);
-        if (storeExists)
-            _moveKeyFileIntoStore(key);
-        co_return std::pair{key, MasterKeyStore::KeyFile};
+        _keyFileWantsMove = storeExists;
+        co_return std::pair{_keyFile(keyFile), MasterKeyStore::KeyFile};
     }
 
     // Once the key is in a store, it is only ever read from there: a store that is missing

@@ -109,6 +109,8 @@ private:
     std::optional<MasterKeyStore> _store;
     bool _obtaining = false;
     bool _moving = false;
+    // The key came from a key file while a credential store exists: move it there.
+    bool _keyFileWantsMove = false;
     int _waiting = 0;
 };
 

@@ -267,8 +267,9 @@ TEST_F(CredentialStoreBoxTest, AKeyFileOnlyWhereNoStoreExistsASlowStoreIsWaitedF
         EXPECT_EQ(asking, 0); // every wait that started has ended
         EXPECT_EQ(box->masterKeyStoreInUse(), c.expected);
         EXPECT_EQ(QFile::exists(folder + "/master.key"), c.expected == MasterKeyStore::KeyFile);
-        if (c.expected == MasterKeyStore::KeyFile)
+        if (c.expected == MasterKeyStore::KeyFile) {
             EXPECT_EQ(modeOf(folder + "/master.key"), 0600u);
+        }
 
         box = makeBox();
         EXPECT_EQ(await(box->read("vault.v1")), "[1]");

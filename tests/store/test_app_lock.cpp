@@ -6,7 +6,9 @@
 #include "support/memory_secure_box.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -148,8 +150,12 @@ TEST_F(AppLockTest, OverlappingChecksRunOneAtATimeSoTheBackoffHolds) {
     for (int i = 0; i < 5; ++i)
         attempt(wrongPin);
     attempt(rightPin);
-    for (int i = 0; i < 500 && running > 0; ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake; // so a missing result cannot block the wait for good
+    wake.start(100);
+    while (running > 0 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ASSERT_EQ(running, 0);
     EXPECT_EQ(results,
               (std::vector<PinResult>{PinResult::wrong, PinResult::blocked, PinResult::blocked,
