@@ -11,6 +11,7 @@
 #include <QHttpServer>
 #include <QTcpServer>
 #include <cstdio>
+#include <thread>
 
 int main(int argc, char** argv) {
     using namespace std::chrono_literals;
@@ -31,8 +32,15 @@ int main(int argc, char** argv) {
         if (!answered || answered->status != 200 || silence)
             return 3;
     }
-    const qsizetype threads =
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    std::printf("%lld\n", static_cast<long long>(threads));
+    // A thread that has been joined may still be listed for a moment while it unwinds; one
+    // that was never asked to end stays.
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    };
+    for (int i = 0; i < 300 && threads() > 1; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::printf("%lld\n", static_cast<long long>(threads()));
     return 0;
 }
