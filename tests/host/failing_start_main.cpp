@@ -12,8 +12,10 @@
 namespace keywell {
 
 QCoro::Task<AuthApp*> main(QWidget*, std::function<void()>, QStringList) {
-    if (qEnvironmentVariable("KEYWELL_TEST_FAIL") == QStringLiteral("later"))
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    if (qEnvironmentVariable("KEYWELL_TEST_FAIL") == QStringLiteral("later")) {
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(50));
+        co_await waiting;
+    }
     throw std::runtime_error("start-up failed");
 }
 
