@@ -18,7 +18,7 @@ std::optional<QString> olvaProfilePath() {
     return appData + QStringLiteral("\\TAVERO\\profile.json");
 #else
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative value.
+    // XDG base-directory rules ignore a relative value.
     if (config.isEmpty() || QDir::isRelativePath(config)) {
         const QString home = qEnvironmentVariable("HOME");
         if (home.isEmpty())
