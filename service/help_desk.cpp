@@ -1,8 +1,8 @@
 #include "service/help_desk.h"
 
+#include "link/olva_help_document.h"
 #include "service/request_json.h"
 
-#include "json/bounded_json.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -127,24 +127,7 @@ QList<Json> HelpDesk::_topics(const QString& app) const {
     if (!file.open(QIODevice::ReadOnly))
         return topics;
     const QByteArray bytes = file.read(1 << 20);
-    const auto document =
-        parseBoundedOrderedJson(std::string_view(bytes.constData(), size_t(bytes.size())));
-    if (!document)
-        return topics;
-    const Json* list = &*document;
-    if (document->is_object()) {
-        const auto found = document->find("topics");
-        if (found == document->end())
-            return topics;
-        list = &*found;
-    }
-    if (!list->is_array())
-        return topics;
-    for (const Json& topic : *list) {
-        if (topic.is_object())
-            topics.append(topic);
-    }
-    return topics;
+    return decodeOrderedHelpTopics(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 HttpResponse HelpDesk::topics(const QString& app) const {

@@ -26,7 +26,7 @@ OlvaAppsButton::OlvaAppsButton(QWidget* parent) : QWidget(parent) {
     _badge->setObjectName(QStringLiteral("olva-apps-badge"));
     setFixedSize(44, 44);
     connect(_button, &QToolButton::clicked, this, &OlvaAppsButton::openRequested);
-    connect(&olvaUpdateCount(), &OlvaUpdateCount::changed, this, &OlvaAppsButton::_showCount);
+    connect(&olvaUpdateCount(), &ObservableInt::changed, this, &OlvaAppsButton::_showCount);
     _showCount();
 }
 

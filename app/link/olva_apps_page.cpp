@@ -35,7 +35,7 @@ OlvaAppsPage::OlvaAppsPage(QWidget* anchor) : ui::Page(anchor, rt(QStringLiteral
     _list->setContentsMargins(20, 12, 20, 20);
     scroll->setWidget(inner);
     body()->addWidget(scroll);
-    connect(&olvaRegistryVersion(), &OlvaRegistryVersion::changed, this, &OlvaAppsPage::_redraw);
+    connect(&olvaRegistryVersion(), &ObservableInt::changed, this, &OlvaAppsPage::_redraw);
     _redraw();
     _checkUpdates();
 }

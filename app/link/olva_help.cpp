@@ -1,9 +1,9 @@
 #include "link/olva_help.h"
 
+#include "link/olva_help_document.h"
 #include "platform/maker_web_service.h"
 #include "platform/preferences.h"
 
-#include "json/bounded_json.h"
 #include <QRegularExpression>
 #include <chrono>
 
@@ -20,13 +20,6 @@ QString& baseUrlOverride() {
     return url;
 }
 
-JsonLimits topicsLimits() {
-    JsonLimits limits;
-    limits.maxBytes = 1 << 20;
-    limits.maxDepth = 32;
-    return limits;
-}
-
 } // namespace
 
 QString olvaHelpBaseUrl() {
@@ -38,25 +31,7 @@ void setOlvaHelpBaseUrl(QString baseUrl) {
 }
 
 QList<OlvaTopic> olvaHelpDecode(const QByteArray& text) {
-    QList<OlvaTopic> topics;
-    const auto document =
-        parseBoundedJson(std::string_view(text.constData(), size_t(text.size())), topicsLimits());
-    if (!document)
-        return topics;
-    const nlohmann::json* list = &*document;
-    if (document->is_object()) {
-        const auto found = document->find("topics");
-        if (found == document->end())
-            return topics;
-        list = &*found;
-    }
-    if (!list->is_array())
-        return topics;
-    for (const nlohmann::json& element : *list) {
-        if (element.is_object())
-            topics.append(element);
-    }
-    return topics;
+    return decodeHelpTopics(std::string_view(text.constData(), size_t(text.size())));
 }
 
 QCoro::Task<QList<OlvaTopic>> olvaHelpSaved() {

@@ -2,11 +2,11 @@
 
 #include "i18n/i18n.h"
 #include "link/olva_link_text.h"
+#include "link/url_launcher.h"
 #include "ui/dialog.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
-#include "ui/url_launcher.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -132,7 +132,7 @@ OlvaHelpPage::OlvaHelpPage(QWidget* anchor)
     centre->setObjectName(QStringLiteral("olva-help-centre"));
     centre->setCursor(Qt::PointingHandCursor);
     connect(centre, &QPushButton::clicked, this, [] {
-        ui::UrlLauncher::instance().open(QUrl(olvaHelpBaseUrl() + QStringLiteral("/help/")));
+        UrlLauncher::instance().open(QUrl(olvaHelpBaseUrl() + QStringLiteral("/help/")));
     });
     buttons->addWidget(contactButton);
     buttons->addWidget(centre);

@@ -1,9 +1,9 @@
 #include "link/olva_places.h"
 
 #include "engine/clock.h"
+#include "link/url_launcher.h"
 #include "platform/maker_web_service.h"
 #include "platform/preferences.h"
-#include "ui/url_launcher.h"
 
 #include "json/bounded_json.h"
 #include <QDateTime>
@@ -154,9 +154,10 @@ QCoro::Task<void> OlvaPlaces::open(QString text) {
         co_return;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
-        scheme == QLatin1String("tel") || scheme == QLatin1String("mailto"))
-        ui::UrlLauncher::instance().open(url);
-    co_return;
+        scheme == QLatin1String("tel") || scheme == QLatin1String("mailto")) {
+        auto opening = UrlLauncher::instance().open(url);
+        co_await opening;
+    }
 }
 
 QCoro::Task<void> OlvaPlaces::close(QString id) {

@@ -19,13 +19,6 @@ std::unique_ptr<OlvaRegistry>& registryInstance() {
 
 } // namespace
 
-void OlvaRegistryVersion::set(int value) {
-    if (value == _value)
-        return;
-    _value = value;
-    emit changed();
-}
-
 void OlvaSharedOutcome::finish(bool value) {
     _done = true;
     _value = value;
@@ -180,7 +173,7 @@ std::optional<OlvaApp> olvaAppById(const QString& id) {
     return std::nullopt;
 }
 
-OlvaRegistryVersion& olvaRegistryVersion() {
+ObservableInt& olvaRegistryVersion() {
     return OlvaRegistry::instance().version();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/observable_int.h"
 #include "link/olva_apps.h"
 
 #include <QCoroTask>
@@ -12,21 +13,6 @@
 namespace keywell {
 
 class Preferences;
-
-// An observable whole number, replaced whole: raised by one each time a registry document is
-// applied, so the apps page redraws when a fetched list arrives.
-class OlvaRegistryVersion final : public QObject {
-    Q_OBJECT
-public:
-    int value() const { return _value; }
-    void set(int value);
-
-signals:
-    void changed();
-
-private:
-    int _value = 0;
-};
 
 // One task's outcome that several callers wait for (the shared cached read and fetch).
 class OlvaSharedOutcome final : public QObject {
@@ -74,7 +60,9 @@ public:
     void setApps(QList<OlvaApp> apps);
     // The list in force (the built-in list until one is applied).
     const QList<OlvaApp>& apps() const;
-    OlvaRegistryVersion& version() { return _version; }
+    // Raised by one each time a document is applied, so the apps page redraws when a fetched
+    // list arrives.
+    ObservableInt& version() { return _version; }
 
     // GET address of the registry document: base + "/static/olva-apps.json?t=" + minute.
     QString endpoint() const;
@@ -89,7 +77,7 @@ private:
     QString _serviceBase;
     std::chrono::milliseconds _timeLimit;
     std::optional<QList<OlvaApp>> _current;
-    OlvaRegistryVersion _version;
+    ObservableInt _version;
     bool _loaded = false;
     std::shared_ptr<OlvaSharedOutcome> _cachedLoad;
     std::shared_ptr<OlvaSharedOutcome> _fetching;
@@ -104,6 +92,6 @@ void setOlvaApps(QList<OlvaApp> apps);
 QList<OlvaApp> olvaApps();
 // The first app of the registry in force with that id.
 std::optional<OlvaApp> olvaAppById(const QString& id);
-OlvaRegistryVersion& olvaRegistryVersion();
+ObservableInt& olvaRegistryVersion();
 
 } // namespace keywell

@@ -98,13 +98,8 @@ OlvaPackageOffer OlvaUpdate::package() const {
     return {build, size, url, install, sha256, sig};
 }
 
-void OlvaUpdateCount::set(int value) {
-    _value = value;
-    emit changed();
-}
-
-OlvaUpdateCount& olvaUpdateCount() {
-    static OlvaUpdateCount* count = new OlvaUpdateCount;
+ObservableInt& olvaUpdateCount() {
+    static ObservableInt* count = new ObservableInt;
     return *count;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/observable_int.h"
 #include "link/olva_apps.h"
 #include "link/olva_package_offer.h"
 
@@ -29,21 +30,8 @@ struct OlvaUpdate {
     OlvaPackageOffer package() const;
 };
 
-// The number of waiting updates shown on the apps button; replaced whole.
-class OlvaUpdateCount final : public QObject {
-    Q_OBJECT
-public:
-    int value() const { return _value; }
-    void set(int value);
-
-signals:
-    void changed();
-
-private:
-    int _value = 0;
-};
-
-OlvaUpdateCount& olvaUpdateCount();
+// The number of waiting updates shown on the apps button.
+ObservableInt& olvaUpdateCount();
 
 // The offer of app for a device running runningBuild: its "android" map on Android, else this
 // desktop's map ("windows" on Windows, "linux" elsewhere), by the rules of olvaPackageOffer.

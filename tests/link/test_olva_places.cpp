@@ -6,11 +6,11 @@
 #include "link/olva_place_pictures.h"
 #include "link/olva_places.h"
 #include "link/olva_places_host.h"
+#include "link/url_launcher.h"
 #include "service/running_service.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 #include "ui/hud_colors.h"
-#include "ui/url_launcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,12 +30,12 @@ namespace {
 // 2024-12-31 23:59:00 in UTC+05:30.
 constexpr qint64 lastMinuteOf2024 = 1'735'669'740'000;
 
-class RecordingLauncher final : public ui::UrlLauncher {
+class RecordingLauncher final : public UrlLauncher {
 public:
     explicit RecordingLauncher(QStringList* opened) : _opened(opened) {}
-    bool open(const QUrl& url) override {
+    QCoro::Task<bool> open(QUrl url) override {
         _opened->append(url.toString());
-        return true;
+        co_return true;
     }
 
 private:
@@ -51,12 +51,12 @@ protected:
         Clock::setCurrent(&clock);
         OlvaPlaces::resetForTests();
         OlvaPlaces::setBaseUrl(service.url());
-        ui::UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened));
+        UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened));
         QDir(dir.path()).mkpath("placements/authenticator");
     }
     ~PlacesTest() override {
         Clock::setCurrent(nullptr);
-        ui::UrlLauncher::setInstance(nullptr);
+        UrlLauncher::setInstance(nullptr);
         OlvaPlaces::resetForTests();
     }
 
