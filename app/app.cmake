@@ -6,6 +6,7 @@ set(app_core_sources
     ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/main.h
     ${CMAKE_CURRENT_LIST_DIR}/auth_app.cpp ${CMAKE_CURRENT_LIST_DIR}/auth_app.h
     ${CMAKE_CURRENT_LIST_DIR}/app_shortcuts.cpp ${CMAKE_CURRENT_LIST_DIR}/app_shortcuts.h
+    ${CMAKE_CURRENT_LIST_DIR}/app_icon.cpp ${CMAKE_CURRENT_LIST_DIR}/app_icon.h
     ${CMAKE_CURRENT_LIST_DIR}/credential_store_wait.cpp
     ${CMAKE_CURRENT_LIST_DIR}/credential_store_wait.h
     ${CMAKE_CURRENT_LIST_DIR}/home_shell.cpp ${CMAKE_CURRENT_LIST_DIR}/home_shell.h
@@ -13,7 +14,7 @@ set(app_core_sources
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp ${CMAKE_CURRENT_LIST_DIR}/single_instance.h)
 keywell_library(NAME keywell_app_core SOURCES ${app_core_sources}
                 LINKS keywell_screens keywell_link keywell_link_views keywell_olva_update keywell_ui keywell_i18n keywell_store
-                      Qt6::Widgets Qt6::Network QCoro6::Core)
+                      Qt6::Widgets Qt6::Svg Qt6::Network QCoro6::Core)
 # The catalog and images, as ":/assets/...". An object library, so the resources are linked in
 # even though nothing references them by symbol.
 qt_add_resources(keywell_app_core keywell_assets PREFIX /assets

@@ -1,11 +1,14 @@
 // The exported entry point the host resolves by name.
 #include "app_entry.h"
 
+#include "app_icon.h"
 #include "auth_app.h"
 #include "link/olva_hookup.h"
 #include "main.h"
 #include "platform/app_paths.h"
+#include "platform/preferences.h"
 #include "single_instance.h"
+#include "ui/window_memory.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -40,7 +43,13 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
         [](const QString& text) { keywell::handleOlvaLink(keywell::parseOlvaLink(text)); });
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Title bar, task bar and switcher show the app's own icon.
+    QApplication::setWindowIcon(keywell::appIcon());
     auto* content = static_cast<QWidget*>(context->content);
+    // The window opens where it was left, fitted to the screens there are now.
+    auto* memory =
+        new keywell::ui::WindowMemory(content->window(), keywell::Preferences::instance());
+    memory->restore();
     const auto ready = [context] {
         context->firstFrameReady(context->host);
     };

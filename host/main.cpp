@@ -36,6 +36,9 @@ bool printVersion(int argc, char** argv) {
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TAVERO Authenticator"));
+    // Named before any window exists, so the task bar matches the window to the installed
+    // "app.tavero.authenticator.desktop" (its icon, its name, its launcher).
+    QApplication::setDesktopFileName(QStringLiteral("app.tavero.authenticator"));
 
     const QList<QByteArray> arguments = utf8Arguments(QCoreApplication::arguments());
     std::vector<const char*> argumentPointers;

@@ -35,7 +35,7 @@ QString screenStyle() {
 #approvals-invite { background: %1; border: 1px solid %2; border-radius: 18px; }
 #invite-title { font-size: 19px; font-weight: 800; }
 #invite-text, QLabel[role="muted"] { color: %3; font-size: 14px; }
-#waiting-title { font-size: 17px; font-weight: 700; }
+#waiting-title, #unreachable-title { font-size: 17px; font-weight: 700; }
 QWidget[role="request-card"] { background: %4; border: 1px solid %5; border-radius: 18px; }
 QLabel[role="request-title"] { font-size: 20px; font-weight: 800; }
 QLabel[role="request-account"] { font-size: 15px; font-weight: 600; }
@@ -130,6 +130,9 @@ ApprovalsScreen::ApprovalsScreen(Services services, QWidget* parent)
     _waiting = _makeWaiting();
     _waiting->setParent(content);
     list->addWidget(_waiting);
+    _unreachable = _makeUnreachable();
+    _unreachable->setParent(content);
+    list->addWidget(_unreachable);
     _cards->setSpacing(14);
     list->addLayout(_cards);
 
@@ -225,6 +228,26 @@ QWidget* ApprovalsScreen::_makeWaiting() {
     return block;
 }
 
+QWidget* ApprovalsScreen::_makeUnreachable() {
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("approvals-unreachable"));
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 28, 0, 20);
+    layout->setSpacing(10);
+    layout->addWidget(iconLabel(ui::Icon::Blocked, hud::amber, 64, block), 0, Qt::AlignHCenter);
+    auto* title = textLabel(t(QStringLiteral("The sign-in service cannot be reached.")),
+                            QStringLiteral("unreachable-title"), block);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto* hint = textLabel(t(QStringLiteral("Check the internet connection. Sign-in requests "
+                                            "appear here once the service answers again.")),
+                           QStringLiteral("unreachable-text"), block);
+    hint->setProperty("role", QStringLiteral("muted"));
+    hint->setAlignment(Qt::AlignCenter);
+    layout->addWidget(hint);
+    return block;
+}
+
 void ApprovalsScreen::_sync() {
     const Approvals& approvals = *_services.approvals;
     const bool paired = !approvals.pairings().isEmpty();
@@ -237,8 +260,11 @@ void ApprovalsScreen::_sync() {
             live.append(request);
         }
     }
+    // "Nothing waiting" only when the service said so; unreached, it may well have something.
+    const bool unreachable = paired && approvals.serviceUnreachable();
     _invitation->setVisible(!paired);
-    _waiting->setVisible(paired && live.isEmpty());
+    _unreachable->setVisible(unreachable);
+    _waiting->setVisible(paired && live.isEmpty() && !unreachable);
     _syncCards(live);
     _pairingsSection->setVisible(paired);
     _syncPairings();

@@ -50,6 +50,7 @@ private:
     QCoro::Task<void> _remove(Pairing pairing);
     QWidget* _makeInvitation();
     QWidget* _makeWaiting();
+    QWidget* _makeUnreachable();
 
     Services _services;
     QTimer _tick;
@@ -59,6 +60,7 @@ private:
     QProgressBar* _indicatorBusy;
     QWidget* _invitation;
     QWidget* _waiting;
+    QWidget* _unreachable;
     QVBoxLayout* _cards;
     QWidget* _pairingsSection;
     QVBoxLayout* _rows;

@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "screens/server_host.h"
+#include "store/user_agent_words.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 
@@ -22,6 +23,17 @@ QLabel* line(const QString& text, const QString& role, QWidget* parent) {
     return label;
 }
 
+// "Firefox on Linux" for a browser's user-agent text; the text itself, shortened, when no known
+// browser is named.
+QString agentInWords(const QString& agent) {
+    const UserAgentWords words = describeUserAgent(agent);
+    if (words.browser.isEmpty())
+        return words.shortened;
+    if (words.system.isEmpty())
+        return words.browser;
+    return t(QStringLiteral("%1 on %2")).arg(words.browser, words.system);
+}
+
 } // namespace
 
 SignInRequestCard::SignInRequestCard(const SignInRequest& request, QWidget* parent)
@@ -38,9 +50,9 @@ SignInRequestCard::SignInRequestCard(const SignInRequest& request, QWidget* pare
     layout->addWidget(
         line(request.pairing.username + QStringLiteral(" · ") + serverHost(request.pairing.server),
              QStringLiteral("request-account"), this));
-    QString origin = request.agent;
+    QString origin = agentInWords(request.agent);
     if (!request.ip.isEmpty())
-        origin += QStringLiteral(" · ") + request.ip;
+        origin += (origin.isEmpty() ? QString() : QStringLiteral(" · ")) + request.ip;
     auto* agent = line(origin, QStringLiteral("muted"), this);
     agent->setObjectName(QStringLiteral("request-origin"));
     layout->addWidget(agent);

@@ -243,6 +243,7 @@ QCoro::Task<void> Approvals::refresh() {
     // that are gone.
     const quint64 generation = _generation;
     QList<SignInRequest> result;
+    bool unreachable = false;
     const QList<Pairing> pairings = _pairings;
     for (const Pairing& pairing : pairings) {
         const std::optional<Json> envelope = _signed(pairing, QStringLiteral("pending"), {});
@@ -252,8 +253,10 @@ QCoro::Task<void> Approvals::refresh() {
         const std::optional<Json> reply = co_await posting;
         if (!self || _generation != generation)
             co_return;
-        if (!reply)
+        if (!reply) {
+            unreachable = true;
             continue;
+        }
         if (reply->value("_status", 0) == 401) {
             _lost.insert(pairing.device, QStringLiteral("This phone is no longer paired with ") +
                                              pairing.username + QLatin1Char('.'));
@@ -265,6 +268,7 @@ QCoro::Task<void> Approvals::refresh() {
     // An answer may have arrived while this poll was under way; it never brings one back.
     result.removeIf([this](const SignInRequest& r) { return _answered.contains(r.challenge); });
     _requests = result;
+    _unreachable = unreachable;
     emit changed();
 }
 
@@ -374,6 +378,8 @@ QCoro::Task<void> Approvals::forget(Pairing pairing) {
     ++_generation;
     _pairings.removeIf([&](const Pairing& p) { return p.device == pairing.device; });
     _lost.remove(pairing.device);
+    if (_pairings.isEmpty())
+        _unreachable = false; // nothing left to reach
     auto saving = _save();
     co_await saving;
     if (self && _pairings.isEmpty())
@@ -387,6 +393,7 @@ QCoro::Task<void> Approvals::wipe() {
     _pairings.clear();
     _requests.clear();
     _lost.clear();
+    _unreachable = false;
     try {
         auto removing = _box.remove(kPairingsKey);
         co_await removing;

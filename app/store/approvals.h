@@ -37,6 +37,10 @@ public:
     // pairing's device; empty otherwise. The pairing stays stored and polled.
     QString lostNotice(const Pairing& pairing) const;
     bool isPolling() const { return !_timer.isNull(); }
+    // Whether the last finished poll got no reply for some pairing (no connection, a time-out, a
+    // reply that is not JSON), so sign-ins there cannot be seen; false again after a poll that
+    // every service answered.
+    bool serviceUnreachable() const { return _unreachable; }
     // Time between polls; 3 seconds unless a test shortens it.
     void setPollInterval(std::chrono::milliseconds interval) { _pollInterval = interval; }
 
@@ -86,6 +90,7 @@ private:
     QHash<QString, QString> _answered; // challenge -> outcome, for this run
     QHash<QString, QString> _lost;     // device -> notice after a 401
     std::optional<qint64> _clockOffset;
+    bool _unreachable = false;
     QPointer<QTimer> _timer;
     std::chrono::milliseconds _pollInterval{3000};
     // Counts wipes and forgets; a poll that started before one drops its answers.

@@ -59,6 +59,10 @@ protected:
         return approvals.pairings().constLast();
     }
 
+    // What a browser sends; the card shows it as "Firefox on Linux".
+    static constexpr const char* browserAgent =
+        "Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0";
+
     struct SignIn {
         QString challenge;
         int number = 0;
@@ -67,7 +71,7 @@ protected:
     SignIn startSignIn(const QString& username = QStringLiteral("alice"),
                        const QString& ip = QStringLiteral("127.0.0.1")) {
         const nlohmann::ordered_json reply =
-            service.authn.startSignIn(username, "Firefox on Linux", ip).body;
+            service.authn.startSignIn(username, browserAgent, ip).body;
         SignIn signIn{QString::fromStdString(reply["challenge"].get<std::string>()),
                       reply["number"].get<int>(),
                       {}};

@@ -68,6 +68,35 @@ TEST_F(ApprovalsScreenTest, AnIpThatIsEmptyLeavesTheAgentAlone) {
     EXPECT_EQ(card->findChild<QLabel*>("request-origin")->text(), "Firefox on Linux");
 }
 
+// While the service does not answer, the tab says so instead of "nothing waiting"; the next poll
+// it answers takes that back.
+TEST_F(ApprovalsScreenTest, AServiceThatCannotBeReachedIsSaidUntilAPollGetsThrough) {
+    pair("alice");
+    show();
+    EXPECT_TRUE(shown("approvals-waiting"));
+    EXPECT_FALSE(shown("approvals-unreachable"));
+
+    service.shutDown();
+    refreshByButton();
+    EXPECT_TRUE(shown("approvals-unreachable"));
+    EXPECT_FALSE(shown("approvals-waiting"));
+    EXPECT_TRUE(shown("approvals-pairings"));
+
+    service.restart();
+    const auto signIn = startSignIn();
+    refreshByButton();
+    EXPECT_FALSE(shown("approvals-unreachable"));
+    EXPECT_TRUE(shown("req-" + signIn.challenge));
+
+    service.shutDown();
+    refreshByButton();
+    EXPECT_TRUE(shown("approvals-unreachable"));
+    service.restart();
+    await(approvals.forget(approvals.pairings().constFirst()));
+    EXPECT_FALSE(shown("approvals-unreachable")) << "nothing is left to reach";
+    EXPECT_TRUE(shown("approvals-invite"));
+}
+
 // Each answer: what is tapped, the message, and where the sign-in stands at the service.
 TEST_F(ApprovalsScreenTest, AnsweringShowsTheOutcomeAndRemovesTheCard) {
     enum class Tap { Right, Wrong, Deny };

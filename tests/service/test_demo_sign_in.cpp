@@ -3,6 +3,7 @@
 #include "service/running_service.h"
 #include "store/approvals.h"
 #include "store/pair_link.h"
+#include "store/user_agent_words.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 #include "support/memory_secure_box.h"
@@ -105,6 +106,10 @@ TEST_F(DemoSignInTest, PairFromThePageThenApproveASignInStartedOnThePage) {
     const SignInRequest request = approvals.requests().first();
     EXPECT_EQ(request.challenge, challenge);
     EXPECT_TRUE(request.choices.contains(number));
+    // The page sends the browser's own user-agent, which the card puts in words.
+    const UserAgentWords agent = describeUserAgent(request.agent);
+    EXPECT_EQ(agent.browser, "Chrome") << request.agent.toStdString();
+    EXPECT_EQ(agent.system, "Linux") << request.agent.toStdString();
     EXPECT_EQ(await(approvals.respond(request, true, number)),
               QStringLiteral("Approved — the sign-in can continue."));
 
