@@ -207,7 +207,12 @@ HttpResponse MakerServer::_demoApi(const HttpRequest& request, const QString& ac
         const auto body = parseRequestObject(request.body);
         if (!body)
             return jsonError(400, "The request body must be a JSON object.");
-        return json(_authn.startSignIn(textField(*body, "username"), textField(*body, "agent"),
+        // The page sends its browser's agent; a client that leaves it out is described by its
+        // own "User-Agent" header.
+        QString agent = textField(*body, "agent");
+        if (agent.isEmpty())
+            agent = QString::fromUtf8(request.header("User-Agent"));
+        return json(_authn.startSignIn(textField(*body, "username"), agent,
                                        request.remoteAddress.toString()));
     }
     const QString statusPrefix = QStringLiteral("signin/");

@@ -1,3 +1,5 @@
+#include "crypto/base64.h"
+#include "crypto/ed25519.h"
 #include "platform/maker_web_service.h"
 #include "service/http_date_format.h"
 #include "service/maker_server.h"
@@ -5,9 +7,12 @@
 #include "service/static_files.h"
 #include "support/await.h"
 
+#include <QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,6 +24,20 @@ using test::await;
 using Json = nlohmann::ordered_json;
 
 constexpr qint64 kStart = 1'750'000'000'000;
+
+// Starts a demo sign-in as a browser named by `agent` does; the reply's body.
+QCoro::Task<QByteArray> postSignIn(QString url, QByteArray body, QByteArray agent) {
+    QNetworkAccessManager client;
+    QNetworkRequest request{QUrl(url + "/demo/api/signin")};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setHeader(QNetworkRequest::UserAgentHeader, agent);
+    QNetworkReply* reply = client.post(request, body);
+    auto finishing = qCoro(reply).waitForFinished(10s);
+    co_await finishing;
+    const QByteArray answer = reply->readAll();
+    delete reply;
+    co_return answer;
+}
 
 void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -109,6 +128,38 @@ TEST_F(MakerServerTest, TheDemoApiMakesPairingLinksWithTheirQrCode) {
     const WebPostResult unpaired = await(
         MakerWebService::post(service.url() + "/demo/api/signin", {{"username", "nobody"}}, 5s));
     EXPECT_EQ(unpaired.reply->value("_status", 0), 404);
+}
+
+// A sign-in started without "agent" in its body takes the client's "User-Agent" header; one that
+// names its browser keeps that text.
+TEST_F(MakerServerTest, ASignInCarriesTheAgentOfTheBrowserThatStartedIt) {
+    const QString token = service.token("alice");
+    const crypto::Ed25519KeyPair keys = crypto::ed25519Generate();
+    const Json pairBody{
+        {"token", token.toStdString()},
+        {"name", "Phone"},
+        {"public_key", crypto::base64Encode(keys.publicKey).toStdString()},
+        {"sig", crypto::base64Encode(crypto::ed25519Sign(keys.seed, ("pair|" + token).toUtf8()))
+                    .toStdString()}};
+    ASSERT_EQ(service.authn.pair(QByteArray::fromStdString(pairBody.dump())).status, 200);
+
+    const char* firefox = "Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0";
+    const struct {
+        QByteArray body;
+        QString agent;
+    } cases[] = {
+        {R"({"username":"alice"})", QString::fromLatin1(firefox)},
+        {R"({"username":"alice","agent":""})", QString::fromLatin1(firefox)},
+        {R"({"username":"alice","agent":"Opera on Windows"})", "Opera on Windows"},
+    };
+    for (const auto& c : cases) {
+        const Json started =
+            Json::parse(await(postSignIn(service.url(), c.body, firefox)).toStdString());
+        const QString challenge = QString::fromStdString(started.value("challenge", ""));
+        ASSERT_TRUE(service.authn.state().challenges.contains(challenge)) << started.dump();
+        EXPECT_EQ(service.authn.state().challenges.value(challenge).agent, c.agent)
+            << c.body.data();
+    }
 }
 
 } // namespace
