@@ -14,6 +14,7 @@
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
@@ -38,6 +39,9 @@ AuthApp::AuthApp(Services services, QWidget* parent)
     setAutoFillBackground(true);
     setPalette(_dark.palette);
     setStyleSheet(_dark.styleSheet);
+    // Windows of their own (file dialogs, the choosers' pop-up lists, tooltips) take the
+    // application's palette, not the root's: they get the dark one too.
+    QApplication::setPalette(_dark.palette);
     // Qt's own texts stay in US English; only the app's texts are translated.
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* layout = new QVBoxLayout(this);

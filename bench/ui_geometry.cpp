@@ -1,9 +1,10 @@
 // Prints where the real interface places the keys a script has to press, in the coordinates of
-// a 1280 x 720 window: the lock screen's keypad ("pin-0" .. "pin-9"), the first account row and
-// the help button.
+// a 1280 x 720 window: the lock screen's keypad ("pin-0" .. "pin-9"), the first account row, the
+// help button, and on the settings tab the restore row and the language chooser.
 // The keypad takes no hardware keyboard, so the screenshot and benchmark scripts click these
 // points with xdotool. Same fonts and size as the real window, hence the same layout.
 #include "auth_app.h"
+#include "home_shell.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
 #include "screens/codes_list_view.h"
@@ -65,5 +66,12 @@ int main(int argc, char** argv) {
         std::printf("first-row %d %d\n", center.x(), center.y());
     }
     print("help-button", window.findChild<QWidget*>(QStringLiteral("olva-help-button")));
+    // The settings tab, opened with Ctrl+3: its restore row and its language chooser.
+    if (auto* shell = window.findChild<HomeShell*>(QStringLiteral("home-shell"))) {
+        shell->selectTab(HomeShell::SettingsTab);
+        QCoreApplication::processEvents();
+        print("settings-restore", window.findChild<QWidget*>(QStringLiteral("settings-restore")));
+        print("settings-language", window.findChild<QWidget*>(QStringLiteral("settings-language")));
+    }
     return 0;
 }

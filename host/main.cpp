@@ -22,12 +22,13 @@ void showWindow(void* host) {
     window->activateWindow();
 }
 
-// "keywell --version": the product, the build number and the date it names.
+// "keywell --version": the product, its version, the build number and the date it names.
 bool printVersion(int argc, char** argv) {
     if (argc != 2 || std::strcmp(argv[1], "--version") != 0)
         return false;
+    const QByteArray version = keywell::appVersion().toUtf8();
     const QByteArray date = keywell::olvaBuildDate(keywell::olvaBuild).toUtf8();
-    std::printf("TAVERO Authenticator build %lld (%s)\n",
+    std::printf("TAVERO Authenticator %s build %lld (%s)\n", version.constData(),
                 static_cast<long long>(keywell::olvaBuild), date.constData());
     std::fflush(stdout);
     return true;

@@ -6,10 +6,17 @@
 #ifndef KEYWELL_OLVA_BUILD
 #error "KEYWELL_OLVA_BUILD must be defined by the build"
 #endif
+#ifndef KEYWELL_APP_VERSION
+#error "KEYWELL_APP_VERSION must be defined by the build"
+#endif
 
 namespace keywell {
 
 const qint64 olvaBuild = KEYWELL_OLVA_BUILD;
+
+QString appVersion() {
+    return QStringLiteral(KEYWELL_APP_VERSION);
+}
 
 QString olvaBuildDate(qint64 build) {
     constexpr qint64 indiaOffsetMinutes = 330;

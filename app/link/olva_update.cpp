@@ -82,9 +82,10 @@ bool installWritable() {
 QCoro::Task<void> offerRestart(QPointer<QWidget> context, QString package, qint64 build) {
     if (!context)
         co_return;
+    // Kept until the user restarts or closes it: a time limit would take the offer away unseen.
     auto showing = ui::MessageBar::show(
         context, rt(QStringLiteral("Update downloaded — it installs when you close the app.")),
-        12'000, rt(QStringLiteral("Restart now")));
+        ui::MessageBar::keptUntilActed, rt(QStringLiteral("Restart now")));
     const bool restart = co_await std::move(showing);
     if (restart)
         _applyWindows(package, build, true);

@@ -251,6 +251,32 @@ void CodesScreen::_rebuild() {
     }
     _search->setVisible(searchable);
     _model->setHiding(_services.lock->hideCodes());
+    _showAdded();
+}
+
+void CodesScreen::_showAdded() {
+    if (_services.vault->isLoading()) {
+        // What the load brings is not "added".
+        _knownIds.reset();
+        return;
+    }
+    QSet<QString> ids;
+    QString added;
+    for (const OtpAccount& account : _services.vault->accounts()) {
+        ids.insert(account.id);
+        // New accounts are appended: the last new one brings the others above it along.
+        if (_knownIds && !_knownIds->contains(account.id))
+            added = account.id;
+    }
+    _knownIds = std::move(ids);
+    if (added.isEmpty())
+        return;
+    // After the view has taken the new rows (it restores its old scroll position first).
+    QTimer::singleShot(0, this, [this, added] {
+        const QModelIndex index = _model->indexOf(added);
+        if (index.isValid())
+            _view->scrollTo(index, QAbstractItemView::EnsureVisible);
+    });
 }
 
 void CodesScreen::_updateBanner() {

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -67,6 +68,8 @@ private:
     QCoro::Task<void> _next(QString id);
     const OtpAccount* _account(const QString& id) const;
     bool _hidden(const QString& id) const;
+    // Brings an account the vault did not hold at the last change into sight.
+    void _showAdded();
 
     Services _services;
     QTimer _tick;
@@ -76,6 +79,8 @@ private:
     QPointer<QWidget> _watchedWindow;
     // The user opened the search by typing with too few accounts for a standing search field.
     bool _searchOpened = false;
+    // The accounts held at the last change, to tell a new one; none before the vault has loaded.
+    std::optional<QSet<QString>> _knownIds;
 
     QVBoxLayout* _layout;
     QWidget* _notice;

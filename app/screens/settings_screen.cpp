@@ -3,6 +3,7 @@
 #include "engine/clock.h"
 #include "i18n/i18n.h"
 #include "i18n/languages.h"
+#include "link/olva_build.h"
 #include "platform/keystore_box.h"
 #include "screens/confirm_identity.h"
 #include "screens/file_picker.h"
@@ -19,6 +20,7 @@
 #include "ui/row_button.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -130,6 +132,20 @@ QString chooserStyle() {
                "selection-background-color: %4; selection-color: %6; outline: none; }")
         .arg(name(hud::inputFill), name(hud::text), name(hud::outline), name(hud::accent),
              name(hud::surfaceHighest), name(hud::onAccent));
+}
+
+// The language names, each in its own script, at one size and in one design: the system's
+// font first, then each script's sans-serif face (Noto on Linux, Nirmala UI on Windows), so a
+// script is not left to whatever fallback the system picks (a serif face, drawn smaller).
+QFont languageNamesFont(QFont font) {
+    QStringList families{font.family()};
+    for (const char* script : {"Devanagari", "Bengali", "Telugu", "Tamil", "Gujarati", "Kannada",
+                               "Malayalam", "Gurmukhi", "Oriya"})
+        families << QStringLiteral("Noto Sans ") + QLatin1String(script);
+    families << QStringLiteral("Nirmala UI");
+    font.setFamilies(families);
+    font.setPixelSize(15);
+    return font;
 }
 
 const QColor& symbolColor() {
@@ -259,6 +275,9 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                 _language->addItem(language.name, current);
     }
     _language->setCurrentIndex(_language->findData(current));
+    // The pop-up list is a window of its own and does not inherit the chooser's font.
+    _language->setFont(languageNamesFont(_language->font()));
+    _language->view()->setFont(_language->font());
     list->addWidget(_language);
     connect(_language, &QComboBox::activated, this, [this](int index) {
         const QString code = _language->itemData(index).toString();
@@ -291,6 +310,12 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                                          "yourself. No ads, no tracking.")),
                         nullptr, false, content),
         QStringLiteral("settings-privacy"));
+    add(new SettingsRow(ui::Icon::Shield, symbolColor(), t(QStringLiteral("Version")),
+                        appVersion() + QStringLiteral(" \u00B7 ") + t(QStringLiteral("Build")) +
+                            QLatin1Char(' ') + QString::number(olvaBuild) + QStringLiteral(" (") +
+                            olvaBuildDate(olvaBuild) + QLatin1Char(')'),
+                        nullptr, false, content),
+        QStringLiteral("settings-version"));
     list->addStretch(1);
 
     scroll->setWidget(content);

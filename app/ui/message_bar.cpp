@@ -1,11 +1,15 @@
 #include "message_bar.h"
 
+#include "i18n/i18n.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
 #include "ui/overlay.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace keywell::ui {
 
@@ -21,19 +25,18 @@ MessageBar* MessageBar::current(QWidget* anchor) {
                            : nullptr;
 }
 
-QCoro::Task<bool> MessageBar::show(QWidget* anchor, QString text, int durationMs,
+QCoro::Task<bool> MessageBar::show(QWidget* anchor, QString text, int displayMs,
                                    QString actionText) {
-    QWidget* host = overlayHost(anchor);
     if (MessageBar* previous = current(anchor))
         previous->close(false);
-    auto* bar = new MessageBar(host, text, durationMs, actionText);
+    auto* bar = new MessageBar(anchor, text, displayMs, actionText);
     const Completion<bool> result = bar->_result;
     co_return co_await result;
 }
 
-MessageBar::MessageBar(QWidget* host, const QString& text, int durationMs,
+MessageBar::MessageBar(QWidget* anchor, const QString& text, int displayMs,
                        const QString& actionText)
-    : QWidget(host) {
+    : QWidget(overlayHost(anchor)), _displayMs(displayMs) {
     setObjectName(barName);
     setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QHBoxLayout(this);
@@ -50,16 +53,36 @@ MessageBar::MessageBar(QWidget* host, const QString& text, int durationMs,
         action->setCursor(Qt::PointingHandCursor);
         connect(action, &QPushButton::clicked, this, [this] { close(true); });
         layout->addWidget(action);
-    } else {
+    }
+    if (displayMs == keptUntilActed) {
+        // A message that does not go by itself can be put away.
+        auto* closer = new QToolButton(this);
+        closer->setObjectName(QStringLiteral("message-close"));
+        closer->setProperty("variant", QStringLiteral("icon"));
+        closer->setIcon(hudIcon(Icon::Close, QColor::fromRgba(hud::muted), 20));
+        closer->setToolTip(t(QStringLiteral("Close")));
+        closer->setAccessibleName(closer->toolTip());
+        closer->setCursor(Qt::PointingHandCursor);
+        connect(closer, &QToolButton::clicked, this, [this] { close(false); });
+        layout->addWidget(closer);
+    } else if (actionText.isEmpty()) {
         layout->setContentsMargins(18, 14, 18, 14);
     }
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, [this] { close(false); });
-    _timer.start(durationMs);
+    QWidget* host = parentWidget();
     host->installEventFilter(this);
+    // The message speaks of the screen it was shown from and goes with it (a lock, a tab
+    // change); one shown on the host itself stays until its time is up.
+    if (QWidget* home = homeOf(anchor); home != nullptr)
+        connect(home, &QObject::destroyed, this, [this] { close(false); });
     place();
     QWidget::show();
     raise();
+    // Nothing will be drawn while the window is hidden: the time then runs from now, so a
+    // message never waits for a window that may not come back.
+    if (_displayMs >= 0 && !window()->isVisible())
+        _timer.start(_displayMs);
 }
 
 MessageBar::~MessageBar() {
@@ -89,6 +112,13 @@ void MessageBar::place() {
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     setGeometry(area.center().x() - width / 2, area.bottom() + 1 - bottomMargin - height, width,
                 height);
+}
+
+bool MessageBar::event(QEvent* event) {
+    // The display time runs from the first time the message is drawn.
+    if (event->type() == QEvent::Paint && _displayMs >= 0 && !_timer.isActive() && !_closed)
+        _timer.start(_displayMs);
+    return QWidget::event(event);
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {

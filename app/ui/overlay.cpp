@@ -43,6 +43,8 @@ Overlay::Overlay(QWidget* anchor) : QWidget(overlayHost(anchor)), _panel(new QWi
     // Holds the keyboard only when none of its controls does; never a Tab stop of its own.
     setFocusPolicy(Qt::ClickFocus);
     parentWidget()->installEventFilter(this);
+    // Content that grows (an error line appearing) gets room, not squeezed fields.
+    _panel->installEventFilter(this);
     setGeometry(parentWidget()->rect());
     if (QWidget* home = homeOf(anchor); home != nullptr && home != this)
         connect(home, &QObject::destroyed, this, [this] { finish(QString()); });
@@ -89,6 +91,8 @@ void Overlay::layoutPanel() {
 bool Overlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        layoutPanel();
+    } else if (watched == _panel && event->type() == QEvent::LayoutRequest && isVisible()) {
         layoutPanel();
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,9 @@
+#include "app_fixture.h"
 #include "theme.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileDialog>
 #include <gtest/gtest.h>
 
 using namespace keywell;
@@ -33,4 +37,26 @@ TEST(Theme, LightVariantDarkensTheAccentAndUsesWhiteSurfaces) {
     // 45% of the way toward black.
     EXPECT_NEAR(light.colors.accent.red(), 0x38 * 0.55, 1);
     EXPECT_NEAR(light.colors.accent.blue(), 0xF8 * 0.55, 1);
+}
+
+class ThemeInAppTest : public test::AppFixture {};
+
+TEST_F(ThemeInAppTest, WindowsOfTheirOwnAreDarkToo) {
+    // File dialogs and the choosers' pop-up lists are windows of their own, outside the root.
+    start();
+    const QRgb page = 0xFF070A12;
+    const QRgb fill = 0xFF111A2E;
+    QFileDialog dialog(window, "Restore from a backup");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(dialog.palette().color(QPalette::Window).rgba(), page);
+    EXPECT_EQ(dialog.palette().color(QPalette::Base).rgba(), fill);
+
+    auto* chooser = new QComboBox(root);
+    chooser->addItems({"English", "Hindi"});
+    chooser->show();
+    chooser->showPopup();
+    QWidget* popup = chooser->view()->window();
+    ASSERT_NE(popup, root->window());
+    EXPECT_EQ(popup->palette().color(QPalette::Window).rgba(), page);
+    chooser->hidePopup();
 }

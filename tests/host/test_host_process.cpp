@@ -88,10 +88,11 @@ TEST(HostProcess, SecondStartOnTheSameDataFolderLeavesTheFirstRunning) {
     first.waitForFinished();
 }
 
-TEST(HostProcess, VersionNamesTheProductTheBuildAndItsDate) {
+TEST(HostProcess, VersionNamesTheProductItsVersionTheBuildAndItsDate) {
     QProcess process;
     process.start(KEYWELL_PROGRAM, {"--version"});
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput(), "TAVERO Authenticator build 491542 (08-12-2026)\n");
+    EXPECT_EQ(process.readAllStandardOutput(),
+              "TAVERO Authenticator 1.0.0 build 491542 (08-12-2026)\n");
 }

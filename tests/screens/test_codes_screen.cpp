@@ -291,6 +291,7 @@ TEST_F(CodesScreenTest, CopyPutsTheCodeOnTheClipboardAndClearsItLater) {
         root->findChild<QLabel*>("message-text")
             ->text()
             .startsWith(QString::fromUtf16(u"Code copied \u2014 it will be cleared in 30 s")));
+    EXPECT_EQ(ui::MessageBar::current(root.get())->displayMs(), 2000);
     // The clearing outlives the screen (the app may lock meanwhile).
     delete screen;
     wait(300);
@@ -569,6 +570,33 @@ TEST_F(CodesScreenTest, WideWindowsShowColumnsAndTheAddButtonCoversNoCountdown) 
         EXPECT_FALSE(onRoot.intersects(fabArea)) << row;
     }
     EXPECT_GE(whole, 10);
+}
+
+TEST_F(CodesScreenTest, ANewAccountIsScrolledIntoViewButLoadedOnesAreNot) {
+    QList<OtpAccount> many;
+    for (int i = 0; i < 60; ++i)
+        many.append(account(QString::number(i), QString("Acct %1").arg(i)));
+    stores.box->values["vault.v1"] = Vault::encode(many);
+    stores.box->slowKey = "vault.v1";
+    stores.box->slowReadMs = std::chrono::milliseconds(50);
+    root->resize(420, 420);
+    auto loading = vault.load();
+    open();
+    await(std::move(loading));
+    settle();
+    EXPECT_EQ(list()->rowsInSight().first, 0);
+
+    ASSERT_TRUE(await(vault.add(account("new", "Newest", {}, "JBSWY3DPEHPK3PXP"))));
+    settle();
+    const QRect shown = rowRect("new");
+    EXPECT_TRUE(list()->viewport()->rect().contains(shown)) << shown.y();
+
+    // A rename or a move is no addition: the list stays where the user put it.
+    list()->scrollToTop();
+    settle();
+    await(vault.rename(vault.accounts().last(), "Renamed", ""));
+    settle();
+    EXPECT_EQ(list()->rowsInSight().first, 0);
 }
 
 TEST_F(CodesScreenTest, NothingIsShownWhileTheAccountsAreStillBeingRead) {

@@ -4,12 +4,16 @@
 #include "store/backup.h"
 #include "support/hostile_json.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 using namespace keywell;
 using namespace keywell::test;
@@ -243,6 +247,25 @@ TEST_F(SettingsScreenTest, LanguageChoiceOffersThirteenOwnNamesAndSwitches) {
     EXPECT_EQ(preferences->text("app_lang"), "hi");
 }
 
+TEST_F(SettingsScreenTest, LanguageNamesAreDrawnAtOneSizeInOneDesign) {
+    // Each script in its sans-serif face at the chooser's size; the system's own fallback drew
+    // some (Gujarati, Kannada) in a smaller serif face.
+    auto* choice = find<QComboBox>("settings-language");
+    EXPECT_EQ(choice->view()->font(), choice->font());
+    for (int i = 0; i < choice->count(); ++i) {
+        SCOPED_TRACE(choice->itemText(i).toStdString());
+        QTextLayout layout(choice->itemText(i), choice->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            EXPECT_EQ(run.rawFont().pixelSize(), choice->font().pixelSize());
+            EXPECT_FALSE(run.rawFont().familyName().contains("Serif"))
+                << run.rawFont().familyName().toStdString();
+        }
+    }
+}
+
 TEST_F(SettingsScreenTest, ShowsTheClockLineAndAutoLockChoice) {
     EXPECT_EQ(find<QLabel>("settings-clock-text")->text(),
               "Your phone's clock matches the internet time (checked when online).");
@@ -251,6 +274,16 @@ TEST_F(SettingsScreenTest, ShowsTheClockLineAndAutoLockChoice) {
     autoLock->setCurrentIndex(3);
     emit autoLock->activated(3);
     ASSERT_TRUE(waitFor([&] { return services.lock->autoLockSeconds() == 300; }));
+}
+
+TEST_F(SettingsScreenTest, AboutShowsTheVersionAndTheBuildWithItsDate) {
+    QWidget* row = find("settings-version");
+    ASSERT_NE(row, nullptr);
+    QStringList texts;
+    for (const QLabel* label : row->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts, QStringList(
+                         {"Version", QString::fromUtf8("1.0.0 \u00B7 Build 491542 (08-12-2026)")}));
 }
 
 TEST_F(SettingsScreenTest, EraseReachedFromTheIdentityCheckEmptiesMemoryToo) {

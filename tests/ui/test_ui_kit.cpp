@@ -8,13 +8,16 @@
 #include "ui/overlay.h"
 #include "ui/page.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 using namespace keywell::ui;
 
@@ -177,6 +180,80 @@ TEST(MessageBar, ANewMessageReplacesTheShownOne) {
     ASSERT_TRUE(finished(first));
     EXPECT_FALSE(QCoro::waitFor(first));
     EXPECT_EQ(MessageBar::current(host.screen)->findChild<QLabel*>("message-text")->text(), "Two");
+}
+
+TEST(MessageBar, DisplayTimeRunsFromTheFirstDrawing) {
+    // A window too busy to draw (a long list being built) must not eat the message's time.
+    Host host;
+    auto shown = MessageBar::show(host.screen, "Code copied", 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    QCoreApplication::processEvents();
+    MessageBar* bar = MessageBar::current(host.screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->displayMs(), 40);
+    EXPECT_FALSE(QCoro::waitFor(shown));
+}
+
+TEST(MessageBar, GoesWithItsScreenOrStaysUntilActedOn) {
+    const struct {
+        const char* what;
+        bool fromHost; // shown on the host itself rather than from a screen on it
+        int displayMs;
+        const char* press; // button pressed, or nullptr: the screen goes instead
+        bool expectedResult;
+        bool expectedGone;
+    } cases[] = {
+        {"screen goes", false, 10000, nullptr, false, true},
+        {"host message outlives the screen", true, 10000, nullptr, false, false},
+        {"kept message is closed", false, MessageBar::keptUntilActed, "message-close", false, true},
+        {"kept message is acted on", false, MessageBar::keptUntilActed, "message-action", true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        auto shown = MessageBar::show(c.fromHost ? host.root.get() : host.screen, "Update ready",
+                                      c.displayMs, "Restart now");
+        const QPointer<MessageBar> bar = MessageBar::current(host.root.get());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->findChild<QToolButton*>("message-close") != nullptr,
+                  c.displayMs == MessageBar::keptUntilActed);
+        if (c.press != nullptr)
+            QTest::mouseClick(bar->findChild<QAbstractButton*>(c.press), Qt::LeftButton);
+        else
+            delete host.screen;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(bar.isNull(), c.expectedGone);
+        EXPECT_EQ(finished(shown), c.expectedGone);
+        if (c.expectedGone)
+            EXPECT_EQ(QCoro::waitFor(shown), c.expectedResult);
+    }
+}
+
+TEST(Overlays, DialogMakesRoomForALineThatAppearsUnderItsFields) {
+    // An error line shown under the fields takes new room; the fields keep their height.
+    Host host;
+    auto* dialog = new Dialog(host.screen, "Backup password");
+    QLineEdit* first = dialog->addField("Password", QString(), "password-1");
+    QLineEdit* second = dialog->addField("Same password again", QString(), "password-2");
+    auto* error = new QLabel("Use a password of at least 8 characters.");
+    error->setWordWrap(true);
+    error->setVisible(false);
+    dialog->addWidget(error);
+    dialog->addButton("OK", "ok", Dialog::ButtonStyle::Filled);
+    auto task = dialog->exec();
+    QCoreApplication::processEvents();
+    const int fieldHeight = first->height();
+    const int panelHeight = dialog->panel()->height();
+    error->setVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->height(), fieldHeight);
+    EXPECT_EQ(second->height(), fieldHeight);
+    EXPECT_GT(dialog->panel()->height(), panelHeight);
+    EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+    dialog->finish(QString());
 }
 
 TEST(Kit, BadgeIsVisibleOnlyAboveZero) {
