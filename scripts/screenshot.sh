@@ -5,9 +5,15 @@
 #   row-menu.png     the row menu of the first account
 #   codes-200.png    the codes list magnified to 200 % (Ctrl + wheel)
 #   help.png         the help and support page
+#   lock-focus.png   the lock screen with the keyboard on the keypad (its focus ring)
+#   list-focus.png   the codes list with the keyboard on a row
+#   form-focus.png   the add-key form opened by keyboard (Ctrl+N), a field and a chooser focused
+#   language-list.png  the language chooser open (one size for every script)
+#   file-dialog.png  the restore file dialog in the dark theme
 #   placements.png   the demo placements of maker-service: strips and the first pop-up (only
 #                    when the build's service port is free, so the shot shows our demo set)
 # Usage: scripts/screenshot.sh [OUT_DIR]   (default build/screenshots)
+# KEYWELL_BUILD_JOBS caps the build's jobs (all cores otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
@@ -47,9 +53,25 @@ stop_app
 export KEYWELL_DATA_DIR=$scratch/codes/data KEYWELL_CONFIG_DIR=$scratch/codes/config
 build/bench/seed_data 7 123456 >/dev/null
 run_app
+xdotool key --window "$window" Tab Tab
+sleep 0.3
+import -window "$window" "$out/lock-focus.png"
 type_pin "$window" 123456
 sleep 1.5
 import -window "$window" "$out/codes.png"
+xdotool key --window "$window" Tab Down
+sleep 0.3
+import -window "$window" "$out/list-focus.png"
+xdotool key --window "$window" Escape ctrl+n
+sleep 0.5
+xdotool key --window "$window" Down Return
+sleep 0.5
+xdotool type --window "$window" --delay 20 "Example"
+xdotool key --window "$window" Tab Tab Tab
+sleep 0.3
+import -window "$window" "$out/form-focus.png"
+xdotool key --window "$window" Escape
+sleep 0.3
 open_first_row_menu "$window"
 sleep 0.8
 import -window "$window" "$out/row-menu.png"
@@ -63,8 +85,21 @@ sleep 0.3
 click_named "$window" help-button
 sleep 1.5
 import -window "$window" "$out/help.png"
+xdotool key --window "$window" Escape ctrl+3
+sleep 0.5
+click_named "$window" settings-language
+sleep 0.6
+import -window root "$out/language-list.png"
+xdotool key Escape
+sleep 0.3
+click_named "$window" settings-restore
+sleep 1.5
+import -window root "$out/file-dialog.png"
+xdotool key Escape
 stop_app
-saved="$out/first-start.png $out/codes.png $out/row-menu.png $out/codes-200.png $out/help.png"
+saved="$out/first-start.png $out/lock-focus.png $out/codes.png $out/list-focus.png"
+saved="$saved $out/form-focus.png $out/row-menu.png $out/codes-200.png $out/help.png"
+saved="$saved $out/language-list.png $out/file-dialog.png"
 
 # The demo placements, from a maker-service started here on the build's port.
 service_url=$(sed -n 's/^KEYWELL_SERVICE_URL:[A-Z]*=//p' build/CMakeCache.txt)
