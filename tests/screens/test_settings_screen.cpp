@@ -281,7 +281,8 @@ TEST_F(SettingsScreenTest, AboutShowsTheVersionAndTheBuildWithItsDate) {
     ASSERT_NE(row, nullptr);
     QStringList texts;
     for (const QLabel* label : row->findChildren<QLabel*>())
-        texts << label->text();
+        if (!label->text().isEmpty()) // the symbol is a picture
+            texts << label->text();
     EXPECT_EQ(texts, QStringList(
                          {"Version", QString::fromUtf8("1.0.0 \u00B7 Build 491542 (08-12-2026)")}));
 }

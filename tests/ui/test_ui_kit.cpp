@@ -227,8 +227,9 @@ TEST(MessageBar, GoesWithItsScreenOrStaysUntilActedOn) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(bar.isNull(), c.expectedGone);
         EXPECT_EQ(finished(shown), c.expectedGone);
-        if (c.expectedGone)
+        if (c.expectedGone) {
             EXPECT_EQ(QCoro::waitFor(shown), c.expectedResult);
+        }
     }
 }
 
