@@ -1,0 +1,112 @@
+#pragma once
+
+// A private D-Bus bus with python-dbusmock's notification daemon on it, standing in for the
+// desktop's notification service. The app's notifier is given a connection to this bus; nothing
+// in the process's environment changes. Every call the daemon receives is written to a log that
+// the test reads.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+namespace keywell::test {
+
+class FakeNotifications {
+public:
+    FakeNotifications() {
+        _bus.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address=1")});
+        if (!_bus.waitForStarted(5000) || !_bus.waitForReadyRead(5000))
+            return;
+        _address = QString::fromUtf8(_bus.readLine().trimmed());
+        _connection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(_address, QStringLiteral("fake-notifications")));
+    }
+    ~FakeNotifications() {
+        stopDaemon();
+        _connection.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
+        _bus.kill();
+        _bus.waitForFinished(5000);
+    }
+
+    // Starts the daemon and waits until it owns its name.
+    bool startDaemon() {
+        if (!_connection || !_connection->isConnected())
+            return false;
+        stopDaemon();
+        _daemon = std::make_unique<QProcess>();
+        _daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
+        _daemon->setProcessEnvironment(environment);
+        _daemon->start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                        QStringLiteral("--template"), QStringLiteral("notification_daemon"),
+                        QStringLiteral("-l"), logPath()});
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000) {
+            if (bus().interface()->isServiceRegistered(service()))
+                return true;
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    void stopDaemon() {
+        if (!_daemon)
+            return;
+        _daemon->kill();
+        _daemon->waitForFinished(5000);
+        _daemon.reset();
+    }
+
+    // The connection the notifier under test is given.
+    QDBusConnection bus() const { return *_connection; }
+    static QString service() { return QStringLiteral("org.freedesktop.Notifications"); }
+
+    // The "Notify" lines of the daemon's log, one per notification received.
+    QStringList notifications() const {
+        QFile log(logPath());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (line.contains(" Notify "))
+                lines << QString::fromUtf8(line);
+        return lines;
+    }
+
+    // The daemon says the user clicked `action` of notification `id`.
+    bool invoke(uint id, const QString& action) {
+        QDBusMessage emitting = QDBusMessage::createMethodCall(
+            service(), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+        emitting.setArguments({service(), QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                               QVariantList{QVariant::fromValue(QDBusVariant(id)),
+                                            QVariant::fromValue(QDBusVariant(action))}});
+        return bus().call(emitting).type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    QString logPath() const { return _folder.filePath(QStringLiteral("notifications.log")); }
+
+    QTemporaryDir _folder;
+    QProcess _bus;
+    QString _address;
+    std::unique_ptr<QDBusConnection> _connection;
+    std::unique_ptr<QProcess> _daemon;
+};
+
+} // namespace keywell::test
