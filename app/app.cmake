@@ -7,6 +7,9 @@ set(app_core_sources
     ${CMAKE_CURRENT_LIST_DIR}/auth_app.cpp ${CMAKE_CURRENT_LIST_DIR}/auth_app.h
     ${CMAKE_CURRENT_LIST_DIR}/app_shortcuts.cpp ${CMAKE_CURRENT_LIST_DIR}/app_shortcuts.h
     ${CMAKE_CURRENT_LIST_DIR}/app_icon.cpp ${CMAKE_CURRENT_LIST_DIR}/app_icon.h
+    ${CMAKE_CURRENT_LIST_DIR}/app_tray.cpp ${CMAKE_CURRENT_LIST_DIR}/app_tray.h
+    ${CMAKE_CURRENT_LIST_DIR}/idle_lock.cpp ${CMAKE_CURRENT_LIST_DIR}/idle_lock.h
+    ${CMAKE_CURRENT_LIST_DIR}/sign_in_attention.cpp ${CMAKE_CURRENT_LIST_DIR}/sign_in_attention.h
     ${CMAKE_CURRENT_LIST_DIR}/credential_store_wait.cpp
     ${CMAKE_CURRENT_LIST_DIR}/credential_store_wait.h
     ${CMAKE_CURRENT_LIST_DIR}/home_shell.cpp ${CMAKE_CURRENT_LIST_DIR}/home_shell.h

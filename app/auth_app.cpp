@@ -1,12 +1,16 @@
 #include "auth_app.h"
 
 #include "app_shortcuts.h"
+#include "app_tray.h"
 #include "home_shell.h"
 #include "i18n/i18n.h"
+#include "idle_lock.h"
+#include "link/olva_link.h"
 #include "platform/keystore_box.h"
 #include "screens/clipboard_clearing.h"
 #include "screens/lock_screen.h"
 #include "screens/setup_pin_screen.h"
+#include "sign_in_attention.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
@@ -15,6 +19,7 @@
 #include "ui/overlay.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
@@ -48,15 +53,27 @@ AuthApp::AuthApp(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // Before the entry point's own handler, which ends the loop (and so closes the window).
+    connect(this, &AuthApp::quitRequested, this, [this] { _quitting = true; });
     installAppShortcuts(this);
+    _attention = new SignInAttention(_services.approvals, this);
+    connect(_attention, &SignInAttention::opened, this, &AuthApp::openApprovals);
+    _idleLock = new IdleLock(_services.lock, this);
+    _tray = new AppTray(_services.lock, this);
+    connect(_tray, &AppTray::openRequested, this, &AuthApp::activate);
+    connect(_tray, &AppTray::lockRequested, _services.lock, &AppLock::lockNow);
+    connect(_tray, &AppTray::quitRequested, this, &AuthApp::quitRequested);
+    // The window's lifecycle, through an application-wide filter: it sees the window's close
+    // before any filter of the window itself, so closing into the tray is no exit (an update
+    // waiting for the exit stays waiting).
+    qApp->installEventFilter(this);
     connect(_services.lock, &AppLock::changed, this, [this] { _showHome(false); });
     connect(&appLang(), &AppLanguage::changed, this, &AuthApp::_retranslate);
     _showHome(true);
 }
 
 AuthApp::~AuthApp() {
-    if (_watchedWindow)
-        _watchedWindow->removeEventFilter(this);
+    qApp->removeEventFilter(this);
 }
 
 AuthApp::Home AuthApp::_chooseHome() const {
@@ -211,6 +228,12 @@ void AuthApp::_retranslate() {
 void AuthApp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     _watchWindow();
+    _syncWindowShown();
+}
+
+void AuthApp::_syncWindowShown() {
+    _idleLock->setWindowShown(_watchedWindow && _watchedWindow->isVisible() &&
+                              !_watchedWindow->isMinimized());
 }
 
 void AuthApp::_watchWindow() {
@@ -218,15 +241,20 @@ void AuthApp::_watchWindow() {
     QWidget* top = ui::hostWindow(this);
     if (top == _watchedWindow)
         return;
-    if (_watchedWindow)
-        _watchedWindow->removeEventFilter(this);
+    // Its events reach the application-wide filter of the constructor.
     _watchedWindow = top;
-    top->installEventFilter(this);
     if (top != this)
         top->setWindowTitle(t(QStringLiteral("TAVERO Authenticator")));
 }
 
 bool AuthApp::eventFilter(QObject* watched, QEvent* event) {
+    // With the tray, closing the window hides it.
+    if (event->type() == QEvent::Close && watched == _watchedWindow && _tray->keepsRunning() &&
+        !_quitting && watched->isWidgetType()) {
+        event->ignore();
+        _watchedWindow->hide();
+        return true;
+    }
     if (watched == _watchedWindow) {
         switch (event->type()) {
         case QEvent::WindowStateChange:
@@ -246,6 +274,7 @@ bool AuthApp::eventFilter(QObject* watched, QEvent* event) {
             // Losing focus ("inactive") changes nothing.
             break;
         }
+        _syncWindowShown();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -255,7 +284,10 @@ void AuthApp::appHidden() {
         return;
     _away = true;
     _services.lock->paused();
-    _services.approvals->stop();
+    // In the tray the app keeps running so that sign-ins still arrive; the time away still
+    // counts toward the automatic lock.
+    if (!_tray->keepsRunning())
+        _services.approvals->stop();
 }
 
 void AuthApp::appResumed() {
@@ -274,6 +306,12 @@ void AuthApp::activate() {
     top->show();
     top->raise();
     top->activateWindow();
+}
+
+void AuthApp::openApprovals() {
+    activate();
+    // The same way as an incoming "approvals" link: the shell takes it now, or after the unlock.
+    olvaLinkQueue().push(OlvaLinkIn{QStringLiteral("approvals"), {}});
 }
 
 } // namespace keywell

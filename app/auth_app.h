@@ -13,6 +13,10 @@ namespace keywell {
 // from the lock state (PIN set-up, lock screen, home shell), rebuilds when the language changes,
 // and turns minimising/hiding and restoring the window into the lock's auto-lock and the pausing
 // of sign-in polling. Dialogs, sheets and messages are drawn inside it.
+class AppTray;
+class IdleLock;
+class SignInAttention;
+
 class AuthApp final : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +43,12 @@ public:
 
     // Brings the window to the front (a second start asked for it).
     void activate();
+    // Brings the window up on the "Approve" tab; a locked app shows it once unlocked.
+    void openApprovals();
+
+    SignInAttention* attention() const { return _attention; }
+    AppTray* tray() const { return _tray; }
+    IdleLock* idleLock() const { return _idleLock; }
 
 signals:
     // The user asked to end the app (Ctrl+Q); the entry point ends the event loop.
@@ -53,6 +63,7 @@ private:
     void _showHome(bool force);
     void _retranslate();
     void _watchWindow();
+    void _syncWindowShown();
     QWidget* _startErrorScreen();
     QCoro::Task<void> _setAside();
 
@@ -65,6 +76,11 @@ private:
     bool _offerSetAside = false;
     QPointer<QWidget> _watchedWindow;
     bool _away = false;
+    SignInAttention* _attention;
+    AppTray* _tray;
+    IdleLock* _idleLock;
+    // The user asked to end the app: a close of the window is let through to the end.
+    bool _quitting = false;
 };
 
 } // namespace keywell

@@ -13,11 +13,13 @@
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/backup.h"
+#include "store/desktop_settings.h"
 #include "store/vault.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
 #include "ui/row_button.h"
+#include "ui/system_tray.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -215,6 +217,33 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
     connect(_autoLock, &QComboBox::activated, this,
             [this](int index) { _save({.autoLockSeconds = _autoLock->itemData(index).toInt()}); });
 
+    // Off by default, so the automatic lock above stays the only one unless the user adds this.
+    _idleLock = new QComboBox;
+    _idleLock->setObjectName(QStringLiteral("settings-idle-lock"));
+    for (const int seconds : DesktopSettings::idleLockChoices)
+        _idleLock->addItem(seconds == 0 ? t(QStringLiteral("never"))
+                                        : QString::number(seconds / 60) + QStringLiteral(" min"),
+                           seconds);
+    add(new SettingsRow(ui::Icon::Keyboard, symbolColor(),
+                        t(QStringLiteral("Lock after a time without use")), QString(), _idleLock,
+                        false, content),
+        QStringLiteral("settings-idle-lock-row"));
+    connect(_idleLock, &QComboBox::activated, this, [this](int index) {
+        desktopSettings().setIdleLockSeconds(_idleLock->itemData(index).toInt());
+    });
+
+    const bool trayAvailable = ui::systemTrayAvailable();
+    _tray = toggle(QStringLiteral("settings-tray"));
+    _tray->setEnabled(trayAvailable);
+    add(new SettingsRow(
+            ui::Icon::Monitor, symbolColor(), t(QStringLiteral("Keep running in the system tray")),
+            trayAvailable ? t(QStringLiteral("Closing the window keeps sign-in requests coming."))
+                          : t(QStringLiteral("This desktop has no system tray.")),
+            _tray, false, content),
+        QStringLiteral("settings-tray-row"));
+    connect(_tray, &QCheckBox::clicked, this,
+            [](bool on) { desktopSettings().setTrayEnabled(on); });
+
     _hide = toggle(QStringLiteral("settings-hide"));
     add(new SettingsRow(ui::Icon::Lock, symbolColor(), t(QStringLiteral("Hide codes until tapped")),
                         QString(), _hide, false, content),
@@ -325,6 +354,7 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
     content->setStyleSheet(chooserStyle());
     outer->addWidget(scroll);
 
+    connect(&desktopSettings(), &DesktopSettings::changed, this, &SettingsScreen::_sync);
     connect(_services.lock, &AppLock::changed, this, [this] {
         _sync();
         _checkBiometricRow();
@@ -359,6 +389,8 @@ void SettingsScreen::_sync() {
     _erase->setChecked(lock->eraseAfter10());
     const int index = _autoLock->findData(lock->autoLockSeconds());
     _autoLock->setCurrentIndex(index);
+    _idleLock->setCurrentIndex(_idleLock->findData(desktopSettings().idleLockSeconds()));
+    _tray->setChecked(desktopSettings().trayEnabled() && _tray->isEnabled());
 
     QString where;
     if (KeystoreBox* box = KeystoreBox::shared()) {

@@ -44,6 +44,8 @@ private:
     QWidget* _biometricRow;
     QCheckBox* _biometric;
     QComboBox* _autoLock;
+    QComboBox* _idleLock;
+    QCheckBox* _tray;
     QCheckBox* _hide;
     QCheckBox* _erase;
     QComboBox* _language;
