@@ -262,19 +262,21 @@ bool AuthApp::eventFilter(QObject* watched, QEvent* event) {
                 appHidden();
             else if (_watchedWindow->isVisible())
                 appResumed();
+            _syncWindowShown();
             break;
         case QEvent::Hide:
             appHidden();
+            _syncWindowShown();
             break;
         case QEvent::Show:
             if (!_watchedWindow->isMinimized())
                 appResumed();
+            _syncWindowShown();
             break;
         default:
             // Losing focus ("inactive") changes nothing.
             break;
         }
-        _syncWindowShown();
     }
     return QWidget::eventFilter(watched, event);
 }
