@@ -31,15 +31,16 @@ struct ClientHold {
     }
 };
 
-// A reply to a POST: one JSON object of a few members. Far above any real reply, and small
-// enough that a hostile server cannot make the app hold much or parse long.
-constexpr JsonLimits replyLimits{.maxDepth = 128, .maxBytes = 1024 * 1024, .maxValues = 100'000};
+// A reply to a POST: one JSON object of a few members, bounded so that it cannot take long to
+// parse.
+constexpr JsonLimits replyLimits{
+    .maxDepth = 128, .maxBytes = std::size_t(MakerWebService::maxReplyBytes), .maxValues = 100'000};
 
 // Sends one request on its own client and waits for the whole reply within the time-out. A
-// body longer than maxBodyBytes (when given) is cut off and counts as no reply.
+// body longer than maxBodyBytes is cut off and counts as no reply.
 QCoro::Task<std::optional<WebResponse>> exchange(QNetworkRequest request, QByteArray method,
                                                  QByteArray body, std::chrono::milliseconds timeout,
-                                                 qint64 maxBodyBytes = -1) {
+                                                 qint64 maxBodyBytes) {
     // A child of the application object, so the client (and the network thread it runs) ends
     // with it at the latest: a deletion still waiting for an event loop that never runs again,
     // or an exchange still in flight when the program ends, would otherwise leave that thread
@@ -50,15 +51,13 @@ QCoro::Task<std::optional<WebResponse>> exchange(QNetworkRequest request, QByteA
     // The reply is the client's child and goes with it.
     QNetworkReply* reply = method == "POST" ? client->post(request, body) : client->get(request);
     auto tooLong = std::make_shared<bool>(false);
-    if (maxBodyBytes >= 0) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [reply, maxBodyBytes, tooLong](qint64 received, qint64 total) {
-                             if (received > maxBodyBytes || total > maxBodyBytes) {
-                                 *tooLong = true;
-                                 reply->abort();
-                             }
-                         });
-    }
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, maxBodyBytes, tooLong](qint64 received, qint64 total) {
+                         if (received > maxBodyBytes || total > maxBodyBytes) {
+                             *tooLong = true;
+                             reply->abort();
+                         }
+                     });
     auto finishing = qCoro(reply).waitForFinished(timeout);
     const bool finished = co_await finishing;
     if (!finished || *tooLong) {
@@ -110,7 +109,7 @@ QCoro::Task<WebPostResult> MakerWebService::post(QString url, nlohmann::ordered_
     const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     WebPostResult result;
     auto exchanging = exchange(request, QByteArrayLiteral("POST"), QByteArray::fromStdString(text),
-                               timeout, static_cast<qint64>(replyLimits.maxBytes));
+                               timeout, maxReplyBytes);
     result.response = co_await exchanging;
     if (!result.response)
         co_return result;
@@ -127,7 +126,7 @@ QCoro::Task<WebPostResult> MakerWebService::post(QString url, nlohmann::ordered_
 QCoro::Task<std::optional<WebResponse>> MakerWebService::get(QString url,
                                                              std::chrono::milliseconds timeout) {
     QNetworkRequest request{QUrl(url)};
-    auto exchanging = exchange(request, QByteArrayLiteral("GET"), {}, timeout);
+    auto exchanging = exchange(request, QByteArrayLiteral("GET"), {}, timeout, maxReplyBytes);
     co_return co_await std::move(exchanging);
 }
 

@@ -34,6 +34,10 @@ struct WebPostResult {
 // and GET conventions and the time-outs. Each exchange uses its own HTTP client.
 class MakerWebService {
 public:
+    // The longest reply body taken (POST and GET): far above any real reply, and small enough
+    // that a hostile server cannot make the app hold much. A longer body counts as no reply.
+    static constexpr qint64 maxReplyBytes = 1024 * 1024;
+
     // The base URL fixed at build time: an origin without a trailing slash.
     static QString baseUrl();
     // The base URL followed by path (which starts with "/").
@@ -45,7 +49,8 @@ public:
     // followed, so a signed body only ever reaches the server it was addressed to.
     static QCoro::Task<WebPostResult> post(QString url, nlohmann::ordered_json body,
                                            std::chrono::milliseconds timeout);
-    // GETs url; none on a time-out or transport failure. Callers accept status 200 only.
+    // GETs url; none on a time-out, a transport failure or a body over maxReplyBytes. Callers
+    // accept status 200 only.
     static QCoro::Task<std::optional<WebResponse>> get(QString url,
                                                        std::chrono::milliseconds timeout);
 };

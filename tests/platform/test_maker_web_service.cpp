@@ -7,6 +7,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -127,6 +128,64 @@ TEST_F(MakerWebServiceTest, GetGivesStatusHeadersAndBody) {
     EXPECT_EQ(text->body, "hello");
     EXPECT_EQ(text->header("CONTENT-TYPE"), "text/plain");
     EXPECT_EQ(await(MakerWebService::get(url("/missing"), 5s))->status, 404);
+}
+
+// A server that answers every request with these bytes as they are, then closes: a body
+// without Content-Length ends with the connection.
+class RawServer {
+public:
+    explicit RawServer(QByteArray answer) : _answer(std::move(answer)) {
+        QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] {
+            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || _answered.contains(socket))
+                        return;
+                    _answered.insert(socket);
+                    socket->write(_answer);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    bool listen() { return _server.listen(QHostAddress::LocalHost, 0); }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/big").arg(_server.serverPort());
+    }
+
+private:
+    QByteArray _answer;
+    QTcpServer _server;
+    QSet<QTcpSocket*> _answered;
+};
+
+// Every GET caller parses at most 1 MiB; a longer body, declared or not, is dropped while it
+// arrives instead of being held whole.
+TEST(MakerWebServiceGet, BodiesOverTheCapAreNoReply) {
+    const qint64 cap = MakerWebService::maxReplyBytes;
+    const struct {
+        const char* name;
+        qint64 bytes;
+        bool declared; // Content-Length sent; otherwise the body ends when the server closes
+        bool taken;
+    } cases[] = {{"at the cap", cap, true, true},
+                 {"at the cap, undeclared", cap, false, true},
+                 {"one byte over", cap + 1, true, false},
+                 {"one byte over, undeclared", cap + 1, false, false},
+                 {"8 MiB, undeclared", 8 * cap, false, false}};
+    for (const auto& c : cases) {
+        QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        if (c.declared)
+            answer += "Content-Length: " + QByteArray::number(c.bytes) + "\r\n";
+        answer += "Connection: close\r\n\r\n" + QByteArray(c.bytes, ' ');
+        RawServer server(answer);
+        ASSERT_TRUE(server.listen());
+        const auto reply = await(MakerWebService::get(server.url(), 20s));
+        EXPECT_EQ(reply.has_value(), c.taken) << c.name;
+        if (reply && c.taken) {
+            EXPECT_EQ(reply->body.size(), c.bytes) << c.name;
+        }
+    }
 }
 
 TEST(MakerWebServiceExit, NoClientOrItsThreadOutlivesTheApplicationObject) {
