@@ -2,11 +2,19 @@
 # definitions, so that each concern's CMakeLists stays a few lines long.
 
 # Warnings are errors only when asked for (the test command does), so a newer or different
-# compiler with new warnings still builds the program.
+# compiler with new warnings still builds the program. MSVC (and clang-cl) take their own
+# spelling of the same level.
 function(keywell_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
-    if(KEYWELL_WERROR)
-        target_compile_options(${target} PRIVATE -Werror)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /W4)
+        if(KEYWELL_WERROR)
+            target_compile_options(${target} PRIVATE /WX)
+        endif()
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra)
+        if(KEYWELL_WERROR)
+            target_compile_options(${target} PRIVATE -Werror)
+        endif()
     endif()
 endfunction()
 
