@@ -106,7 +106,7 @@ QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar::handle:vertical { background: @outline; border-radius: 4px; min-height: 30px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QPushButton:focus, QToolButton:focus, QComboBox:focus { border: 2px solid @accent; }
+QPushButton:focus, QToolButton:focus, QComboBox:focus { border: 2px solid @accent; outline: none; }
 QPushButton[variant="filled"]:focus, QPushButton[variant="fab"]:focus, QPushButton[variant="danger"]:focus { border: 2px solid @text; }
 )");
     const QColor red = QColor::fromRgba(hud::warningRed);

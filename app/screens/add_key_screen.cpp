@@ -89,9 +89,12 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
     advanced->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     advanced->setArrowType(Qt::RightArrow);
     advanced->setCursor(Qt::PointingHandCursor);
-    advanced->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; "
-                                           "color: %1; font-weight: 700; padding: 8px 0; }")
-                                .arg(QColor::fromRgba(hud::accent).name()));
+    // A transparent border keeps the text where it is when the focus ring shows.
+    advanced->setStyleSheet(
+        QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 8px; "
+                       "background: transparent; color: %1; font-weight: 700; padding: 6px 6px; }"
+                       "QToolButton:focus { border-color: %1; }")
+            .arg(QColor::fromRgba(hud::accent).name()));
     form->addWidget(advanced, 0, Qt::AlignLeft);
 
     auto* choosers = new QWidget(content);

@@ -1,6 +1,7 @@
 #include "ui/first_focus.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -37,6 +38,21 @@ QWidget* firstFocusTarget(QWidget* container, const QWidget* skip) {
             firstControl = widget;
     }
     return firstControl;
+}
+
+bool moveFocusWithin(QWidget* layer, bool next) {
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* start = focused != nullptr && layer->isAncestorOf(focused) ? focused : layer;
+    // The focus chain is a ring through the whole window: one turn at most.
+    for (QWidget* widget = next ? start->nextInFocusChain() : start->previousInFocusChain();
+         widget != start;
+         widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (takesTab(widget, layer, nullptr)) {
+            widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void focusFirst(QWidget* container, const QWidget* skip) {

@@ -108,6 +108,10 @@ void Overlay::mousePressEvent(QMouseEvent* event) {
         finish(QString());
 }
 
+bool Overlay::focusNextPrevChild(bool next) {
+    return moveFocusWithin(_panel, next);
+}
+
 void Overlay::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape) {

@@ -110,6 +110,10 @@ bool Page::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool Page::focusNextPrevChild(bool next) {
+    return moveFocusWithin(this, next);
+}
+
 void Page::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)
         close();

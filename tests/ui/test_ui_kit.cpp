@@ -8,12 +8,14 @@
 #include "ui/overlay.h"
 #include "ui/page.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -255,6 +257,44 @@ TEST(Overlays, DialogMakesRoomForALineThatAppearsUnderItsFields) {
     EXPECT_GT(dialog->panel()->height(), panelHeight);
     EXPECT_GE(error->height(), error->heightForWidth(error->width()));
     dialog->finish(QString());
+}
+
+TEST(Overlays, TabGoesRoundTheLayerNeverToTheScreenUnderIt) {
+    for (const char* layer : {"dialog", "page"}) {
+        SCOPED_TRACE(layer);
+        Host host;
+        auto* under = new QPushButton("Under", host.screen);
+        under->show();
+        QLineEdit* field = nullptr;
+        QWidget* last = nullptr;
+        std::optional<QCoro::Task<QString>> dialogTask;
+        std::optional<QCoro::Task<QStringList>> pageTask;
+        if (QString(layer) == "dialog") {
+            auto* dialog = new Dialog(host.screen, "Rename");
+            field = dialog->addField("Account", "", "rename-label");
+            dialog->addButton("Cancel", QString(), Dialog::ButtonStyle::Text);
+            last = dialog->addButton("Save", "save", Dialog::ButtonStyle::Filled);
+            dialogTask.emplace(dialog->exec());
+        } else {
+            auto* page = new Page(host.screen, "Enter a setup key");
+            field = new QLineEdit;
+            page->body()->addWidget(field);
+            last = new QPushButton("Add account");
+            page->body()->addWidget(last);
+            pageTask.emplace(page->exec());
+        }
+        QApplication::setActiveWindow(host.root.get());
+        last->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(last, Qt::Key_Tab);
+        QWidget* afterLast = QApplication::focusWidget();
+        EXPECT_NE(afterLast, under);
+        EXPECT_TRUE(afterLast != nullptr && afterLast->window() == host.root.get() &&
+                    afterLast != host.screen && !host.screen->isAncestorOf(afterLast));
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(QApplication::focusWidget(), under);
+        EXPECT_FALSE(host.screen->isAncestorOf(QApplication::focusWidget()));
+    }
 }
 
 TEST(Kit, BadgeIsVisibleOnlyAboveZero) {
