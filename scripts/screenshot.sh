@@ -85,14 +85,16 @@ sleep 0.3
 click_named "$window" help-button
 sleep 1.5
 import -window "$window" "$out/help.png"
+# Settings by keyboard (Ctrl+3, then Tab: Change PIN, the lock time, the two switches, save,
+# restore, language).
 xdotool key --window "$window" Escape ctrl+3
 sleep 0.5
-click_named "$window" settings-language
+xdotool key --window "$window" Tab Tab Tab Tab Tab Tab Tab alt+Down
 sleep 0.6
 import -window root "$out/language-list.png"
 xdotool key Escape
 sleep 0.3
-click_named "$window" settings-restore
+xdotool key --window "$window" shift+Tab space
 sleep 1.5
 import -window root "$out/file-dialog.png"
 xdotool key Escape
