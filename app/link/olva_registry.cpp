@@ -35,13 +35,19 @@ QCoro::Task<bool> OlvaSharedOutcome::wait() {
 
 OlvaRegistry::OlvaRegistry(Preferences& preferences, QString serviceBase,
                            std::chrono::milliseconds timeLimit)
-    : _preferences(preferences), _serviceBase(std::move(serviceBase)), _timeLimit(timeLimit) {}
+    : _preferences(&preferences), _serviceBase(std::move(serviceBase)), _timeLimit(timeLimit) {}
+
+OlvaRegistry::OlvaRegistry(QString serviceBase, std::chrono::milliseconds timeLimit)
+    : _serviceBase(std::move(serviceBase)), _timeLimit(timeLimit) {}
+
+Preferences& OlvaRegistry::_store() const {
+    return _preferences != nullptr ? *_preferences : Preferences::instance();
+}
 
 OlvaRegistry& OlvaRegistry::instance() {
     std::unique_ptr<OlvaRegistry>& registry = registryInstance();
     if (!registry) {
-        registry =
-            std::make_unique<OlvaRegistry>(Preferences::instance(), MakerWebService::baseUrl());
+        registry = std::make_unique<OlvaRegistry>(MakerWebService::baseUrl());
     }
     return *registry;
 }
@@ -70,7 +76,7 @@ QCoro::Task<void> OlvaRegistry::ensure() {
 QCoro::Task<void> OlvaRegistry::_loadCached() {
     std::optional<QString> stored;
     try {
-        stored = _preferences.text(storageKey);
+        stored = _store().text(storageKey);
     } catch (const std::exception&) {
         // An unreadable store counts as no stored copy.
     }
@@ -123,7 +129,7 @@ QCoro::Task<bool> OlvaRegistry::_fetch() {
     if (!_apply(response->body))
         co_return false;
     try {
-        _preferences.setText(storageKey, QString::fromUtf8(response->body));
+        _store().setText(storageKey, QString::fromUtf8(response->body));
     } catch (const std::exception&) {
         co_return false;
     }

@@ -44,6 +44,9 @@ public:
     // serviceBase: the web service's origin without a trailing slash.
     OlvaRegistry(Preferences& preferences, QString serviceBase,
                  std::chrono::milliseconds timeLimit = fetchLimit);
+    // Over the shared preferences store, looked up at each use: a store replaced while a fetch
+    // runs is the one the fetch writes to, never a deleted one.
+    explicit OlvaRegistry(QString serviceBase, std::chrono::milliseconds timeLimit = fetchLimit);
 
     // The process-wide registry over the shared preferences and the built-in service URL.
     static OlvaRegistry& instance();
@@ -73,7 +76,9 @@ public:
     bool _apply(const QByteArray& document);
 
 private:
-    Preferences& _preferences;
+    Preferences& _store() const;
+
+    Preferences* _preferences = nullptr; // none: the shared store
     QString _serviceBase;
     std::chrono::milliseconds _timeLimit;
     std::optional<QList<OlvaApp>> _current;

@@ -3,6 +3,7 @@
 #include "link/olva_registry.h"
 #include "link/olva_registry_document.h"
 #include "platform/maker_web_service.h"
+#include "platform/preferences.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 
@@ -218,6 +219,19 @@ TEST_F(RegistryFetchTest, ABadStoredCopyIsIgnoredAndAGoodFetchReplacesIt) {
     EXPECT_TRUE(await(registry->refresh()));
     EXPECT_EQ(registry->version().value(), 1);
     EXPECT_EQ(preferences.values.value(OlvaRegistry::storageKey).toString().toUtf8(), twoApps);
+}
+
+TEST_F(RegistryFetchTest, AFetchOverTheSharedStoreWritesToTheStoreInForceWhenItEnds) {
+    Preferences::setInstance(std::make_unique<test::MemoryPreferences>());
+    OlvaRegistry registry(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    auto fetching = registry.refresh();
+    // The store is replaced (and the old one deleted) while the answer is on its way.
+    auto replacement = std::make_unique<test::MemoryPreferences>();
+    test::MemoryPreferences* current = replacement.get();
+    Preferences::setInstance(std::move(replacement));
+    EXPECT_TRUE(await(std::move(fetching)));
+    EXPECT_EQ(current->values.value(OlvaRegistry::storageKey).toString().toUtf8(), twoApps);
+    Preferences::setInstance(nullptr);
 }
 
 TEST(OlvaRegistryState, SetAppsIgnoresAnEmptyListAndLookupsUseTheListInForce) {
