@@ -2,7 +2,8 @@
 
 #include "engine/otpauth_link.h"
 #include "i18n/i18n.h"
-#include "link/olva_help_button.h"
+#include "link/olva_apps_button.h"
+#include "link/olva_apps_page.h"
 #include "link/olva_link.h"
 #include "screens/add_menu.h"
 #include "screens/approvals_screen.h"
@@ -149,8 +150,13 @@ QWidget* HomeShell::_makeTitleBar() {
     layout->addWidget(shield);
     layout->addWidget(title, 1);
     layout->addWidget(lock);
-    // Help and support; the apps button goes beside it.
-    layout->addWidget(new OlvaHelpButton(bar));
+    // Help and the family's apps, over the current page.
+    auto* apps = new OlvaAppsButton(bar);
+    connect(apps, &OlvaAppsButton::openRequested, this, [this] {
+        auto* page = new OlvaAppsPage(this);
+        page->exec();
+    });
+    layout->addWidget(apps);
     return bar;
 }
 

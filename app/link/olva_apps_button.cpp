@@ -1,5 +1,6 @@
 #include "link/olva_apps_button.h"
 
+#include "link/olva_help_button.h"
 #include "link/olva_link_text.h"
 #include "link/olva_update.h"
 #include "ui/badge.h"
@@ -7,6 +8,7 @@
 #include "ui/icons.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -15,16 +17,23 @@ namespace keywell {
 
 OlvaAppsButton::OlvaAppsButton(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("olva-apps-button"));
-    _button = new QToolButton(this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(new OlvaHelpButton(this));
+    // The badge sits on the icon's top right corner, so the icon has a holder of its own.
+    auto* holder = new QWidget(this);
+    holder->setFixedSize(44, 44);
+    _button = new QToolButton(holder);
     _button->setObjectName(QStringLiteral("olva-apps"));
     _button->setProperty("variant", QStringLiteral("icon"));
     _button->setIcon(ui::hudIcon(ui::Icon::Apps, QColor::fromRgba(hud::text), 24));
     _button->setIconSize(QSize(24, 24));
     _button->setCursor(Qt::PointingHandCursor);
     _button->setGeometry(0, 4, 36, 36);
-    _badge = new ui::Badge(this);
+    _badge = new ui::Badge(holder);
     _badge->setObjectName(QStringLiteral("olva-apps-badge"));
-    setFixedSize(44, 44);
+    row->addWidget(holder);
     connect(_button, &QToolButton::clicked, this, &OlvaAppsButton::openRequested);
     connect(&olvaUpdateCount(), &ObservableInt::changed, this, &OlvaAppsButton::_showCount);
     _showCount();
@@ -41,7 +50,7 @@ void OlvaAppsButton::_showCount() {
     const int count = olvaUpdateCount().value();
     _badge->setCount(count);
     _badge->adjustSize();
-    _badge->move(width() - _badge->width(), 0);
+    _badge->move(_badge->parentWidget()->width() - _badge->width(), 0);
     _badge->raise();
     _button->setToolTip(tooltipFor(count));
     _button->setAccessibleName(_button->toolTip());

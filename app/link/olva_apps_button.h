@@ -10,8 +10,8 @@ namespace ui {
 class Badge;
 }
 
-// The apps icon of the home shell's title bar, with the number of waiting updates as a badge.
-// Its first drawn frame starts the once-per-run update check.
+// The help button and, beside it, the apps icon with the number of waiting updates as a badge,
+// in the home shell's title bar. Its first drawn frame starts the once-per-run update check.
 class OlvaAppsButton final : public QWidget {
     Q_OBJECT
 public:

@@ -1,43 +1,180 @@
 #include "link/olva_apps_page.h"
 
+#include "i18n/i18n.h"
 #include "link/olva_build.h"
+#include "link/olva_hookup.h"
 #include "link/olva_link_text.h"
+#include "link/olva_profile.h"
 #include "link/olva_registry.h"
+#include "link/olva_section_header.h"
+#include "ui/flow_layout.h"
+#include "ui/hud_colors.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/row_button.h"
 
+#include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace keywell {
 
 namespace {
 
-QLabel* label(const QString& text, QWidget* parent, const QString& name = {}) {
-    auto* item = new QLabel(text, parent);
-    item->setWordWrap(true);
+const QString selfId = QStringLiteral("authenticator");
+
+QString rgba(QRgb colour, int alpha) {
+    const QColor c = QColor::fromRgba(colour);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(alpha);
+}
+
+QString pageStyle() {
+    return QStringLiteral(
+               "QFrame[role=\"card\"] { background: %1; border: 1px solid %2; border-radius: 16px; "
+               "}"
+               "QLabel[role=\"card-heading\"] { font-size: 16px; font-weight: 800; }"
+               "QLabel[role=\"muted\"] { color: %3; font-size: 13px; }"
+               "QLabel[role=\"chip\"] { background: %4; border: 1px solid %5; border-radius: 12px;"
+               " padding: 4px 10px; font-size: 13px; }"
+               "QLabel[role=\"emoji\"] { font-size: 22px; }"
+               "QLabel[role=\"tile-emoji\"] { font-size: 30px; }"
+               "QLabel[role=\"tile-name\"] { font-size: 15px; font-weight: 800; }"
+               "QProgressBar { background: %2; border: none; border-radius: 2px; max-height: 4px; }"
+               "QProgressBar::chunk { background: %6; border-radius: 2px; }")
+        .arg(QColor::fromRgba(hud::surface).name(), QColor::fromRgba(hud::outline).name(),
+             QColor::fromRgba(hud::muted).name(), rgba(hud::accent, 26), rgba(hud::accent, 90),
+             QColor::fromRgba(hud::accent).name());
+}
+
+QLabel* text(const QString& content, QWidget* parent, const QString& role = {},
+             const QString& name = {}) {
+    auto* label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText); // names and details come from outside
+    label->setWordWrap(true);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
     if (!name.isEmpty())
-        item->setObjectName(name);
-    return item;
+        label->setObjectName(name);
+    return label;
+}
+
+QLabel* icon(ui::Icon which, QRgb colour, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(
+        ui::iconPixmap(which, QColor::fromRgba(colour), size, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QFrame* card(const QString& name) {
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setProperty("role", QStringLiteral("card"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    return frame;
+}
+
+// A small running bar standing for work in progress.
+QProgressBar* busy(QWidget* parent, const QString& name, int width) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(width, 4);
+    return bar;
+}
+
+QHBoxLayout* headingLine(ui::Icon which, const QString& title, QWidget* parent) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(10);
+    line->addWidget(icon(which, hud::accent, 22, parent));
+    line->addWidget(text(title, parent, QStringLiteral("card-heading")), 1);
+    return line;
+}
+
+OlvaAppsPage::SelfUpdateSource& selfUpdateSource() {
+    static OlvaAppsPage::SelfUpdateSource source;
+    return source;
+}
+
+OlvaAppsPage::OtherUpdatesSource& otherUpdatesSource() {
+    static OlvaAppsPage::OtherUpdatesSource source;
+    return source;
+}
+
+QString released(qint64 build) {
+    return rt(QStringLiteral("Released")) + QLatin1Char(' ') + olvaBuildDate(build);
 }
 
 } // namespace
 
+void OlvaAppsPage::setUpdateSources(SelfUpdateSource self, OtherUpdatesSource others) {
+    selfUpdateSource() = std::move(self);
+    otherUpdatesSource() = std::move(others);
+}
+
 OlvaAppsPage::OlvaAppsPage(QWidget* anchor) : ui::Page(anchor, rt(QStringLiteral("TAVERO apps"))) {
     setObjectName(QStringLiteral("olva-apps-page"));
+    setStyleSheet(pageStyle());
+    body()->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget(scroll);
     _list = new QVBoxLayout(inner);
     _list->setContentsMargins(20, 12, 20, 20);
     scroll->setWidget(inner);
     body()->addWidget(scroll);
+    // A registry fetched in the background, or another language, shows at once.
     connect(&olvaRegistryVersion(), &ObservableInt::changed, this, &OlvaAppsPage::_redraw);
+    connect(&appLang(), &AppLanguage::changed, this, &OlvaAppsPage::_redraw);
+    // Coming back to the app looks for updates again, unless a check runs.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && !_checking)
+                    _startCheck();
+            });
     _redraw();
-    _checkUpdates();
+    auto loading = _load();
+    Q_UNUSED(loading); // runs on by itself; every step checks that the page is still shown
+}
+
+void OlvaAppsPage::_startCheck() {
+    auto checking = _checkUpdates();
+    Q_UNUSED(checking);
+}
+
+QCoro::Task<void> OlvaAppsPage::_load() {
+    QPointer<OlvaAppsPage> self(this);
+    auto listing = installedOlvaApps();
+    const QSet<QString> installed = co_await std::move(listing);
+    auto reading = loadOlvaProfile();
+    const QMap<QString, QString> profile = co_await std::move(reading);
+    if (!self || self->isClosed())
+        co_return;
+    QMap<QString, QString> details = profile;
+    const QMap<QString, QString> own = olvaProfileOf();
+    for (auto entry = own.cbegin(); entry != own.cend(); ++entry) {
+        if (!entry.value().trimmed().isEmpty())
+            details.insert(entry.key(), entry.value());
+    }
+    _installed = installed;
+    _details = details;
+    _redraw();
+    auto checking = _checkUpdates();
+    co_await std::move(checking);
 }
 
 QCoro::Task<void> OlvaAppsPage::_checkUpdates() {
@@ -46,32 +183,79 @@ QCoro::Task<void> OlvaAppsPage::_checkUpdates() {
         co_return;
     _checking = true;
     _redraw();
-    auto checking = olvaSelfUpdate(true);
-    const std::optional<OlvaUpdate> update = co_await std::move(checking);
-    auto others = olvaOtherUpdates();
-    const QList<OlvaUpdate> siblings = co_await std::move(others);
+    // This fetches the registry anew.
+    auto selfChecking = selfUpdateSource() ? selfUpdateSource()(true) : olvaSelfUpdate(true);
+    const std::optional<OlvaUpdate> update = co_await std::move(selfChecking);
+    auto othersChecking = otherUpdatesSource() ? otherUpdatesSource()() : olvaOtherUpdates();
+    const QList<OlvaUpdate> others = co_await std::move(othersChecking);
+    auto listing = installedOlvaApps();
+    const QSet<QString> installed = co_await std::move(listing);
     if (!self || self->isClosed())
         co_return;
     int count = update ? 1 : 0;
-    for (const OlvaUpdate& sibling : siblings)
-        count += sibling.install ? 0 : 1;
+    for (const OlvaUpdate& other : others)
+        count += other.install ? 0 : 1;
     olvaUpdateCount().set(count);
-    self->_selfUpdate = update;
-    self->_checking = false;
-    self->_redraw();
+    _selfUpdate = update;
+    _otherUpdates = others;
+    _installed = installed;
+    _checking = false;
+    _redraw();
+}
+
+QCoro::Task<void> OlvaAppsPage::_connect() {
+    QPointer<OlvaAppsPage> self(this);
+    if (_connecting)
+        co_return;
+    _connecting = true;
+    _redraw();
+    auto sharing = shareOlvaProfile(_details);
+    const int reached = co_await std::move(sharing);
+    if (!self || self->isClosed())
+        co_return;
+    _connecting = false;
+    _redraw();
+    ui::MessageBar::show(
+        this,
+        reached < 1
+            ? rt(QStringLiteral("No other TAVERO app to connect yet."))
+            : rt(QStringLiteral("Connected — your other TAVERO apps now have these details.")));
+}
+
+QCoro::Task<void> OlvaAppsPage::_open(OlvaApp app) {
+    QPointer<OlvaAppsPage> self(this);
+    auto opening = openOlvaApp(std::move(app));
+    const bool opened = co_await std::move(opening);
+    if (opened || !self || self->isClosed())
+        co_return;
+    ui::MessageBar::show(this, rt(QStringLiteral("Could not open it.")));
 }
 
 void OlvaAppsPage::_redraw() {
-    delete _content;
+    if (_content != nullptr) {
+        // A button of the old content may be running its own click: it goes after that.
+        _content->hide();
+        _content->setParent(nullptr);
+        _content->deleteLater();
+    }
     _content = new QWidget;
     auto* column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(12);
+    if (!_installed) {
+        column->addSpacing(40);
+        column->addWidget(busy(_content, QStringLiteral("olva-apps-loading"), 160), 0,
+                          Qt::AlignHCenter);
+        column->addStretch(1);
+        _list->addWidget(_content);
+        return;
+    }
+    column->addWidget(_connectCard());
     column->addWidget(_updatesCard());
     QList<OlvaApp> family = olvaApps();
-    family.removeIf([](const OlvaApp& app) { return app.id == QLatin1String("authenticator"); });
+    family.removeIf([](const OlvaApp& app) { return app.id == selfId; });
     for (const auto& [section, apps] : olvaBySection(family)) {
-        column->addWidget(_sectionHeader(section, apps.size()));
+        column->addWidget(new OlvaSectionHeader(section, int(apps.size())));
         for (const OlvaApp& app : apps)
             column->addWidget(_tile(app));
     }
@@ -79,67 +263,166 @@ void OlvaAppsPage::_redraw() {
     _list->addWidget(_content);
 }
 
-QWidget* OlvaAppsPage::_updatesCard() {
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("olva-updates-card"));
-    auto* layout = new QVBoxLayout(card);
-    auto* head = new QHBoxLayout;
-    head->addWidget(label(rt(QStringLiteral("Updates")), card), 1);
-    auto* again = new QPushButton(_checking ? QStringLiteral("…") : QStringLiteral("⟳"), card);
-    again->setObjectName(QStringLiteral("olva-check-again"));
-    again->setToolTip(rt(QStringLiteral("Check again")));
-    again->setEnabled(!_checking);
-    connect(again, &QPushButton::clicked, this, [this] { _checkUpdates(); });
-    head->addWidget(again);
-    layout->addLayout(head);
+QWidget* OlvaAppsPage::_connectCard() {
+    QFrame* frame = card(QStringLiteral("olva-connect-card"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    layout->addLayout(
+        headingLine(ui::Icon::Hub, rt(QStringLiteral("Connect my TAVERO apps")), frame));
+    layout->addWidget(text(
+        rt(QStringLiteral(
+            "Shares these details with every TAVERO app on this device, so you enter them once.")),
+        frame, QStringLiteral("muted")));
 
-    auto* row = new QHBoxLayout;
-    const std::optional<OlvaApp> self = olvaAppById(QStringLiteral("authenticator"));
-    row->addWidget(label(self ? self->emoji : QString(), card));
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(label(rt(QStringLiteral("This app")), card));
-    texts->addWidget(label(_selfUpdate ? rt(QStringLiteral("Released")) + QLatin1Char(' ') +
-                                             olvaBuildDate(_selfUpdate->build)
-                                       : rt(QStringLiteral("Up to date")),
-                           card, QStringLiteral("olva-self-status")));
-    row->addLayout(texts, 1);
-    if (_selfUpdate) {
-        auto* update = new QPushButton(rt(QStringLiteral("Update")), card);
-        update->setObjectName(QStringLiteral("olva-update-self"));
-        const OlvaUpdate offer = *_selfUpdate;
-        connect(update, &QPushButton::clicked, this, [this, offer] { runOlvaUpdate(this, offer); });
-        row->addWidget(update);
-    } else {
-        row->addWidget(label(QStringLiteral("✓"), card));
+    auto* chips = new QWidget(frame);
+    chips->setObjectName(QStringLiteral("olva-chips"));
+    auto* flow = new ui::FlowLayout(chips, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const QString& key : olvaProfileKeys()) {
+        const QString value = _details.value(key);
+        if (value.isEmpty())
+            continue;
+        auto* chip = new QLabel(olvaProfileLabel(key) + QStringLiteral(": ") + value, chips);
+        chip->setTextFormat(Qt::PlainText);
+        chip->setObjectName(QStringLiteral("olva-chip-") + key);
+        chip->setProperty("role", QStringLiteral("chip"));
+        flow->addWidget(chip);
     }
-    layout->addLayout(row);
-    if (!_checking && !_selfUpdate)
-        layout->addWidget(label(rt(QStringLiteral("All your TAVERO apps are up to date.")), card,
-                                QStringLiteral("olva-all-up-to-date")));
-    return card;
+    const bool anyChip = flow->count() > 0;
+    if (anyChip) {
+        layout->addWidget(chips);
+    } else {
+        delete chips;
+        layout->addWidget(text(
+            rt(QStringLiteral("Nothing to share yet — fill in your details in this app first.")),
+            frame, QStringLiteral("muted"), QStringLiteral("olva-nothing-to-share")));
+    }
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    if (_connecting) {
+        actions->addWidget(busy(frame, QStringLiteral("olva-connecting"), 60));
+    } else {
+        auto* connectButton = new QPushButton(rt(QStringLiteral("Connect")), frame);
+        connectButton->setObjectName(QStringLiteral("olva-connect"));
+        connectButton->setProperty("variant", QStringLiteral("filled"));
+        connectButton->setIcon(ui::hudIcon(ui::Icon::Link, QColor::fromRgba(hud::onAccent), 18));
+        connectButton->setCursor(Qt::PointingHandCursor);
+        connectButton->setEnabled(anyChip);
+        connect(connectButton, &QPushButton::clicked, this, [this] {
+            auto connecting = _connect();
+            Q_UNUSED(connecting);
+        });
+        actions->addWidget(connectButton);
+    }
+    layout->addLayout(actions);
+    return frame;
 }
 
-QWidget* OlvaAppsPage::_sectionHeader(const OlvaSection& section, int count) {
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("olva-section-") + section.id);
-    auto* layout = new QVBoxLayout(header);
-    layout->addWidget(label(section.emoji + QLatin1Char(' ') + rt(section.heading) +
-                                QStringLiteral("  (") + QString::number(count) + QLatin1Char(')'),
-                            header));
-    layout->addWidget(label(rt(section.subtitle), header));
-    return header;
+QWidget* OlvaAppsPage::_updatesCard() {
+    QFrame* frame = card(QStringLiteral("olva-updates-card"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    QHBoxLayout* head = headingLine(ui::Icon::Update, rt(QStringLiteral("Updates")), frame);
+    if (_checking) {
+        head->addWidget(busy(frame, QStringLiteral("olva-checking"), 40));
+    } else {
+        auto* again = new QToolButton(frame);
+        again->setObjectName(QStringLiteral("olva-check-again"));
+        again->setProperty("variant", QStringLiteral("icon"));
+        again->setIcon(ui::hudIcon(ui::Icon::Refresh, QColor::fromRgba(hud::text), 20));
+        again->setIconSize(QSize(20, 20));
+        again->setToolTip(rt(QStringLiteral("Check again")));
+        again->setAccessibleName(again->toolTip());
+        again->setCursor(Qt::PointingHandCursor);
+        connect(again, &QToolButton::clicked, this, &OlvaAppsPage::_startCheck);
+        head->addWidget(again);
+    }
+    layout->addLayout(head);
+
+    const std::optional<OlvaApp> self = olvaAppById(selfId);
+    layout->addWidget(
+        _updateRow(self ? self->emoji : QString(), rt(QStringLiteral("This app")),
+                   _selfUpdate ? released(_selfUpdate->build) : rt(QStringLiteral("Up to date")),
+                   _selfUpdate, QStringLiteral("self")));
+    bool siblingRow = false;
+    for (const OlvaUpdate& offer : _otherUpdates) {
+        if (offer.install)
+            continue;
+        siblingRow = true;
+        layout->addWidget(_updateRow(offer.app.emoji, offer.app.name, released(offer.build), offer,
+                                     offer.app.id));
+    }
+    if (!_checking && !_selfUpdate && !siblingRow)
+        layout->addWidget(text(rt(QStringLiteral("All your TAVERO apps are up to date.")), frame,
+                               QStringLiteral("muted"), QStringLiteral("olva-all-up-to-date")));
+    return frame;
+}
+
+QWidget* OlvaAppsPage::_updateRow(const QString& emoji, const QString& title,
+                                  const QString& subtitle, const std::optional<OlvaUpdate>& offer,
+                                  const QString& name) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("olva-update-row-") + name);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(12);
+    QLabel* mark = text(emoji, row, QStringLiteral("emoji"));
+    mark->setWordWrap(false);
+    mark->setFixedWidth(34);
+    line->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(text(title, row, QStringLiteral("tile-name")));
+    texts->addWidget(
+        text(subtitle, row, QStringLiteral("muted"), QStringLiteral("olva-update-status")));
+    line->addLayout(texts, 1);
+    if (offer) {
+        auto* update = new QPushButton(rt(QStringLiteral("Update")), row);
+        update->setObjectName(QStringLiteral("olva-update-") + name);
+        update->setCursor(Qt::PointingHandCursor);
+        const OlvaUpdate chosen = *offer;
+        connect(update, &QPushButton::clicked, this, [this, chosen] {
+            auto updating = runOlvaUpdate(this, chosen);
+            Q_UNUSED(updating);
+        });
+        line->addWidget(update);
+    } else {
+        QLabel* done = icon(ui::Icon::Check, hud::secondary, 24, row);
+        done->setObjectName(QStringLiteral("olva-up-to-date-") + name);
+        line->addWidget(done);
+    }
+    return row;
 }
 
 QWidget* OlvaAppsPage::_tile(const OlvaApp& app) {
-    auto* tile = new QWidget;
+    auto* tile = new ui::RowButton(0.10);
     tile->setObjectName(QStringLiteral("olva-app-") + app.id);
-    auto* layout = new QHBoxLayout(tile);
-    layout->addWidget(label(app.emoji, tile));
+    tile->setAccessibleName(app.name);
+    tile->setCursor(Qt::PointingHandCursor);
+    auto* line = new QHBoxLayout(tile);
+    line->setContentsMargins(12, 10, 12, 10);
+    line->setSpacing(14);
+    QLabel* mark = text(app.emoji, tile, QStringLiteral("tile-emoji"));
+    mark->setWordWrap(false);
+    mark->setFixedWidth(44);
+    mark->setAlignment(Qt::AlignCenter);
+    line->addWidget(mark);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(
-        label(QStringLiteral("<b>") + app.name.toHtmlEscaped() + QStringLiteral("</b>"), tile));
-    texts->addWidget(label(olvaAbout(app), tile));
-    layout->addLayout(texts, 1);
+    texts->setSpacing(2);
+    texts->addWidget(text(app.name, tile, QStringLiteral("tile-name")));
+    texts->addWidget(text(olvaAbout(app), tile, QStringLiteral("muted")));
+    line->addLayout(texts, 1);
+    line->addWidget(icon(ui::Icon::OpenExternal, hud::muted, 20, tile));
+    // The labels let the click through to the tile.
+    for (QWidget* child : tile->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(tile, &QAbstractButton::clicked, this, [this, app] {
+        auto opening = _open(app);
+        Q_UNUSED(opening);
+    });
     return tile;
 }
 

@@ -4,31 +4,58 @@
 #include "ui/page.h"
 
 #include <QCoroTask>
+#include <QMap>
+#include <QSet>
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
 
 namespace keywell {
 
-// The family page over the current page: the updates card (this app's offer, "Check again")
-// and the family's apps by section. Redrawn when the registry or the language changes.
+// The family page over the current page: the connect card (the shared profile details passed on
+// to every family app), the updates card (this app's and the siblings' offers, "Check again")
+// and the family's apps by section. Redrawn when the registry or the language changes; coming
+// back to the window checks for updates again unless a check runs.
 class OlvaAppsPage final : public ui::Page {
     Q_OBJECT
 public:
     explicit OlvaAppsPage(QWidget* anchor);
 
+    // Where the page's checks get the offers: olvaSelfUpdate and olvaOtherUpdates unless
+    // replaced (tests); an empty function restores them.
+    using SelfUpdateSource = std::function<QCoro::Task<std::optional<OlvaUpdate>>(bool force)>;
+    using OtherUpdatesSource = std::function<QCoro::Task<QList<OlvaUpdate>>()>;
+    static void setUpdateSources(SelfUpdateSource self, OtherUpdatesSource others);
+
+    bool isLoaded() const { return _installed.has_value(); }
     bool isChecking() const { return _checking; }
+    bool isConnecting() const { return _connecting; }
+
+    // The installed apps and the profile, then the update check.
+    QCoro::Task<void> _load();
     QCoro::Task<void> _checkUpdates();
+    // Shares the details with every family app on the device.
+    QCoro::Task<void> _connect();
+    // Opens a family app outside this one.
+    QCoro::Task<void> _open(OlvaApp app);
 
 private:
     void _redraw();
+    void _startCheck();
+    QWidget* _connectCard();
     QWidget* _updatesCard();
-    QWidget* _sectionHeader(const OlvaSection& section, int count);
+    QWidget* _updateRow(const QString& emoji, const QString& title, const QString& subtitle,
+                        const std::optional<OlvaUpdate>& offer, const QString& name);
     QWidget* _tile(const OlvaApp& app);
 
     QVBoxLayout* _list;
     QWidget* _content = nullptr;
+    std::optional<QSet<QString>> _installed;
+    QMap<QString, QString> _details;
+    bool _connecting = false;
     std::optional<OlvaUpdate> _selfUpdate;
+    QList<OlvaUpdate> _otherUpdates;
     bool _checking = false;
 };
 

@@ -36,6 +36,16 @@ const char* svgBody(Icon icon) {
         return R"(<path d="M12 5v14M6 13l6 6 6-6" fill="none" stroke="C" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     case Icon::Bin:
         return R"(<path d="M4.5 7h15M9.5 7V4.5h5V7M6.5 7l1 13h9l1-13" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/><path d="M10.3 11v5.5M13.7 11v5.5" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)";
+    case Icon::Hub:
+        return R"(<circle cx="12" cy="12" r="2.6" fill="none" stroke="C" stroke-width="1.8"/><circle cx="12" cy="4.5" r="1.8" fill="C"/><circle cx="18.5" cy="16" r="1.8" fill="C"/><circle cx="5.5" cy="16" r="1.8" fill="C"/><path d="M12 6.3v3.1M16.9 15.1l-2.7-1.6M7.1 15.1l2.7-1.6" stroke="C" stroke-width="1.6" stroke-linecap="round"/>)";
+    case Icon::Link:
+        return R"(<path d="M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1.2 1.2" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"/><path d="M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1.2-1.2" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)";
+    case Icon::Update:
+        return R"(<path d="M12 4v10M7.5 9.5 12 14l4.5-4.5" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"/><path d="M5 16.5v2A1.5 1.5 0 0 0 6.5 20h11a1.5 1.5 0 0 0 1.5-1.5v-2" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)";
+    case Icon::Check:
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="1.8"/><path d="M7.8 12.2l2.8 2.8 5.6-5.8" fill="none" stroke="C" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    case Icon::OpenExternal:
+        return R"(<path d="M14 4h6v6M20 4l-9 9" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"/><path d="M18 14v4.5a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 4 18.5v-11A1.5 1.5 0 0 1 5.5 6H10" fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)";
     case Icon::Apps:
         return R"(<g fill="C"><rect x="4" y="4" width="4" height="4" rx="1"/><rect x="10" y="4" width="4" height="4" rx="1"/><rect x="16" y="4" width="4" height="4" rx="1"/><rect x="4" y="10" width="4" height="4" rx="1"/><rect x="10" y="10" width="4" height="4" rx="1"/><rect x="16" y="10" width="4" height="4" rx="1"/><rect x="4" y="16" width="4" height="4" rx="1"/><rect x="10" y="16" width="4" height="4" rx="1"/><rect x="16" y="16" width="4" height="4" rx="1"/></g>)";
     case Icon::Close:

@@ -38,6 +38,11 @@ enum class Icon {
     Blocked,
     Close,
     Apps,
+    Hub,
+    Link,
+    Update,
+    Check,
+    OpenExternal,
 };
 
 // The icon drawn in one colour at a logical size, for the device pixel ratio of the screen.

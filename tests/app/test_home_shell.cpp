@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace keywell;
 using namespace keywell::test;
@@ -73,6 +74,28 @@ TEST_F(HomeShellTest, BadgeHiddenWithoutLiveRequests) {
     auto* badge = find("tab-approve-badge");
     ASSERT_NE(badge, nullptr);
     EXPECT_FALSE(badge->isVisible());
+}
+
+TEST_F(HomeShellTest, TitleBarEndsWithLockThenHelpAndAppsWhichOpensTheAppsPage) {
+    unlocked();
+    QWidget* bar = find("title-bar");
+    ASSERT_NE(bar, nullptr);
+    QList<int> order; // left edges, in the title bar
+    for (const char* name : {"lock-now", "olva-help-button", "olva-apps"}) {
+        QWidget* control = find(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(bar->isAncestorOf(control)) << name;
+        order << control->mapTo(bar, QPoint()).x();
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+
+    QTest::mouseClick(find<QToolButton>("olva-apps"), Qt::LeftButton);
+    QWidget* page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        page = find("olva-apps-page");
+        return page != nullptr && page->isVisible();
+    }));
+    EXPECT_NE(find("home-shell"), nullptr); // over the current page, which stays
 }
 
 TEST_F(HomeShellTest, LinksQueuedWhileLockedAreDrainedInOrderAfterUnlock) {

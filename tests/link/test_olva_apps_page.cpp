@@ -1,20 +1,137 @@
+// The apps button and the apps page, driven by object names: the connect card over a real
+// profile file, the updates card from chosen offers, the family's sections and tiles, and the
+// redraws on a language change and on coming back to the app.
+#include "i18n/i18n.h"
 #include "link/olva_apps_button.h"
 #include "link/olva_apps_page.h"
+#include "link/olva_build.h"
+#include "link/olva_hookup.h"
+#include "link/olva_link_text.h"
+#include "link/olva_profile.h"
 #include "link/olva_registry.h"
+#include "link/url_launcher.h"
+#include "support/await.h"
 #include "support/memory_preferences.h"
 
+#include <QCoroTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace keywell {
 namespace {
 
+using namespace std::chrono_literals;
+
+// Records what would have been opened; answers as told.
+class RecordingLauncher final : public UrlLauncher {
+public:
+    RecordingLauncher(QList<QUrl>* opened, bool answer) : _opened(opened), _answer(answer) {}
+    QCoro::Task<bool> open(QUrl url) override {
+        _opened->append(url);
+        co_return _answer;
+    }
+
+private:
+    QList<QUrl>* _opened;
+    bool _answer;
+};
+
+OlvaUpdate offerOf(const QString& id, qint64 build, bool install = false) {
+    OlvaUpdate update;
+    update.app = *builtinOlvaApp(id);
+    update.build = build;
+    update.install = install;
+    return update;
+}
+
+// A shown window, in-memory preferences, a registry that fetches nothing (discard port), the
+// profile folder in a temporary directory and the offers the checks find.
+class AppsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        auto owned = std::make_unique<test::MemoryPreferences>();
+        preferences = owned.get();
+        Preferences::setInstance(std::move(owned));
+        OlvaRegistry::setInstance(
+            std::make_unique<OlvaRegistry>(*preferences, QStringLiteral("http://127.0.0.1:9")));
+        OlvaAppsPage::setUpdateSources(
+            [this](bool) -> QCoro::Task<std::optional<OlvaUpdate>> {
+                ++checks;
+                if (slowChecks) {
+                    auto waiting = QCoro::sleepFor(150ms);
+                    co_await std::move(waiting);
+                }
+                co_return selfOffer;
+            },
+            [this]() -> QCoro::Task<QList<OlvaUpdate>> { co_return siblingOffers; });
+        olvaUpdateCount().set(0);
+        root.resize(600, 900);
+        root.show();
+    }
+    void TearDown() override {
+        delete page;
+        OlvaAppsPage::setUpdateSources({}, {});
+        UrlLauncher::setInstance(nullptr);
+        olvaProfileOf = [] {
+            return QMap<QString, QString>();
+        };
+        OlvaRegistry::setInstance(nullptr);
+        Preferences::setInstance(nullptr);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void writeProfile(const QByteArray& json) {
+        QDir().mkpath(dir.filePath("TAVERO"));
+        QFile file(dir.filePath("TAVERO/profile.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+    // Opens the page and waits until it has loaded and its first check has ended.
+    OlvaAppsPage* open() {
+        page = new OlvaAppsPage(&root);
+        auto shown = page->exec();
+        Q_UNUSED(shown);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return page->isLoaded() && !page->isChecking(); }));
+        return page;
+    }
+    template <typename T = QWidget> T* find(const QString& name) const {
+        return page->findChild<T*>(name);
+    }
+    QStringList names(const QString& pattern) const {
+        QStringList found;
+        for (const QWidget* widget : page->findChildren<QWidget*>(QRegularExpression(pattern)))
+            found << widget->objectName();
+        return found;
+    }
+    QString message() const {
+        const auto* text = root.findChild<QLabel*>("message-text");
+        return text != nullptr && text->isVisible() ? text->text() : QString();
+    }
+
+    QTemporaryDir dir;
+    test::MemoryPreferences* preferences = nullptr;
+    QWidget root;
+    QPointer<OlvaAppsPage> page;
+    std::optional<OlvaUpdate> selfOffer;
+    QList<OlvaUpdate> siblingOffers;
+    int checks = 0;
+    bool slowChecks = false;
+};
+
 TEST(OlvaAppsButton, BadgeAndTooltipFollowTheUpdateCount) {
     OlvaAppsButton button;
     const auto* badge = button.findChild<QLabel*>("olva-apps-badge");
     const auto* icon = button.findChild<QToolButton*>("olva-apps");
+    EXPECT_NE(button.findChild<QToolButton*>("olva-help-button"), nullptr);
     olvaUpdateCount().set(3);
     EXPECT_EQ(badge->text(), "3");
     EXPECT_FALSE(badge->isHidden());
@@ -24,11 +141,120 @@ TEST(OlvaAppsButton, BadgeAndTooltipFollowTheUpdateCount) {
     EXPECT_EQ(icon->toolTip(), "TAVERO apps");
 }
 
-TEST(OlvaAppsPage, ShowsOneHeaderPerSectionOfTheFamily) {
-    Preferences::setInstance(std::make_unique<test::MemoryPreferences>());
-    QWidget root;
-    root.resize(500, 800);
-    root.show();
+TEST_F(AppsPageTest, ChipsFollowTheProfileKeyOrderAndConnectNeedsOne) {
+    const struct {
+        const char* name;
+        QByteArray profile;
+        QMap<QString, QString> own; // this app's own details
+        QStringList chips;          // texts, in order
+    } cases[] = {
+        {"no file", {}, {}, {}},
+        {"not an object", "[1, 2]", {}, {}},
+        {"order, padding, blanks, empty, unknown and bookkeeping keys",
+         R"({"facing": "East", "name": "  Asha ", "mobile": "", "bearing": "   ",
+             "colour": "red", "_by": "notes", "_at": "5"})",
+         {},
+         {"Name:   Asha ", "Bearing (°):    ", "Facing: East"}},
+        {"own details over the file, blank ones ignored",
+         R"({"name": "Asha", "dob": "1990-01-01"})",
+         {{"name", "Ravi"}, {"dob", "  "}, {"vehicle", "KA 01"}},
+         {"Name: Ravi", "Date of birth: 1990-01-01", "Vehicle no.: KA 01"}},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(dir.filePath("TAVERO/profile.json"));
+        if (!c.profile.isEmpty())
+            writeProfile(c.profile);
+        olvaProfileOf = [own = c.own] {
+            return own;
+        };
+        open();
+        QStringList chips;
+        for (const QLabel* chip : page->findChildren<QLabel*>(QRegularExpression("^olva-chip-")))
+            chips << chip->text();
+        EXPECT_EQ(chips, c.chips) << c.name;
+        ASSERT_NE(find<QPushButton>("olva-connect"), nullptr) << c.name;
+        EXPECT_EQ(find<QPushButton>("olva-connect")->isEnabled(), !c.chips.isEmpty()) << c.name;
+        const auto* nothing = find<QLabel>("olva-nothing-to-share");
+        EXPECT_EQ(nothing != nullptr, c.chips.isEmpty()) << c.name;
+        if (nothing != nullptr) {
+            EXPECT_EQ(nothing->text(),
+                      "Nothing to share yet — fill in your details in this app first.");
+        }
+        delete page;
+    }
+}
+
+TEST_F(AppsPageTest, ConnectSharesTheTrimmedDetailsOrSaysNoneWasReached) {
+    writeProfile(R"({"name": "  Asha ", "bearing": "  ", "_by": "notes"})");
+    open();
+    QTest::mouseClick(find<QPushButton>("olva-connect"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !message().isEmpty(); }));
+    EXPECT_EQ(message(), "Connected — your other TAVERO apps now have these details.");
+    EXPECT_FALSE(page->isConnecting());
+    const QMap<QString, QString> written = loadOlvaProfile(dir.filePath("TAVERO/profile.json"));
+    EXPECT_EQ(written.value("name"), "Asha");
+    EXPECT_FALSE(written.contains("bearing"));
+    EXPECT_EQ(written.value("_by"), "authenticator");
+
+    // The profile folder cannot be made: nothing reached.
+    delete page;
+    QDir(dir.filePath("TAVERO")).removeRecursively();
+    olvaProfileOf = [] {
+        return QMap<QString, QString>{{"name", "Asha"}};
+    };
+    QFile blocker(dir.filePath("TAVERO"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    open();
+    QTest::mouseClick(find<QPushButton>("olva-connect"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return message().startsWith("No other"); }));
+    EXPECT_EQ(message(), "No other TAVERO app to connect yet.");
+}
+
+TEST_F(AppsPageTest, UpdatesCardCountsUpdatesButNotInstallOffersAndChecksAgain) {
+    selfOffer = offerOf("authenticator", 491600);
+    siblingOffers = {offerOf("notes", 12), offerOf("kundli", 3, true), offerOf("khata", 40)};
+    OlvaAppsButton button(&root);
+    open();
+    EXPECT_EQ(olvaUpdateCount().value(), 3);
+    EXPECT_EQ(button.findChild<QLabel*>("olva-apps-badge")->text(), "3");
+    EXPECT_EQ(button.findChild<QToolButton*>("olva-apps")->toolTip(),
+              "TAVERO apps · Update available");
+    EXPECT_EQ(
+        names("^olva-update-row-"),
+        QStringList({"olva-update-row-self", "olva-update-row-notes", "olva-update-row-khata"}));
+    EXPECT_NE(find("olva-update-self"), nullptr);
+    EXPECT_NE(find("olva-update-khata"), nullptr);
+    EXPECT_EQ(find("olva-all-up-to-date"), nullptr);
+    const auto* status = find("olva-update-row-self")->findChild<QLabel*>("olva-update-status");
+    EXPECT_EQ(status->text(), "Released " + olvaBuildDate(491600));
+
+    selfOffer.reset();
+    siblingOffers = {offerOf("kundli", 3, true)};
+    QTest::mouseClick(find<QToolButton>("olva-check-again"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return find("olva-all-up-to-date") != nullptr; }));
+    EXPECT_EQ(olvaUpdateCount().value(), 0);
+    EXPECT_EQ(names("^olva-update-row-"), QStringList({"olva-update-row-self"}));
+    EXPECT_NE(find("olva-up-to-date-self"), nullptr);
+    EXPECT_EQ(find("olva-update-row-self")->findChild<QLabel*>("olva-update-status")->text(),
+              "Up to date");
+    EXPECT_TRUE(button.findChild<QLabel*>("olva-apps-badge")->isHidden());
+}
+
+TEST_F(AppsPageTest, ComingBackToTheAppChecksAgainUnlessACheckRuns) {
+    slowChecks = true;
+    open();
+    EXPECT_EQ(checks, 1);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(page->isChecking());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); // one runs: no second
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->isChecking(); }));
+    EXPECT_EQ(checks, 2);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(checks, 2);
+}
+
+TEST_F(AppsPageTest, OneSectionWhenEveryAppIsBusiness) {
     QList<OlvaApp> apps;
     for (const OlvaApp& app : builtinOlvaApps()) {
         OlvaApp business = app;
@@ -36,14 +262,46 @@ TEST(OlvaAppsPage, ShowsOneHeaderPerSectionOfTheFamily) {
         apps.append(business);
     }
     setOlvaApps(apps);
-    auto* page = new OlvaAppsPage(&root);
-    const auto headers = page->findChildren<QWidget*>(QRegularExpression("^olva-section-"));
-    ASSERT_EQ(headers.size(), 1);
-    EXPECT_EQ(headers.first()->objectName(), "olva-section-business");
-    EXPECT_EQ(page->findChildren<QWidget*>(QRegularExpression("^olva-app-")).size(), 20);
-    EXPECT_EQ(page->findChild<QWidget*>("olva-app-authenticator"), nullptr);
-    page->close();
-    Preferences::setInstance(nullptr);
+    open();
+    EXPECT_EQ(names("^olva-section-"), QStringList({"olva-section-business"}));
+    EXPECT_EQ(find("olva-section-business")->findChild<QLabel*>("section-count")->text(),
+              "20");
+    EXPECT_EQ(names("^olva-app-").size(), 20);
+    EXPECT_EQ(find("olva-app-authenticator"), nullptr);
+}
+
+TEST_F(AppsPageTest, ATileOpensItsAppsPageOrSaysItCouldNot) {
+    for (const bool launched : {true, false}) {
+        QList<QUrl> opened;
+        UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened, launched));
+        open();
+        QTest::mouseClick(find("olva-app-kundli"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); })) << launched;
+        EXPECT_EQ(opened, QList<QUrl>({QUrl(builtinOlvaApp("kundli")->webUrl() +
+                                            "?do=home&from=authenticator")}));
+        QTest::qWait(10);
+        EXPECT_EQ(message(), launched ? QString() : QString("Could not open it.")) << launched;
+        delete page;
+    }
+}
+
+TEST_F(AppsPageTest, ALanguageChangeRedrawsThePage) {
+    open();
+    const auto heading = [this] {
+        return find("olva-section-occult")->findChild<QLabel*>("section-heading")->text();
+    };
+    const QString english = heading();
+    auto switching = setLang("hi", preferences);
+    test::await(std::move(switching));
+    EXPECT_NE(heading(), english);
+    for (const OlvaSection& section : olvaSections()) {
+        if (section.id == "occult") {
+            EXPECT_EQ(heading(), rt(section.heading));
+        }
+    }
+    auto back = setLang("en", preferences);
+    test::await(std::move(back));
+    EXPECT_EQ(heading(), english);
 }
 
 } // namespace
