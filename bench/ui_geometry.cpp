@@ -1,6 +1,6 @@
 // Prints where the real interface places the keys a script has to press, in the coordinates of
 // a 1280 x 720 window: the lock screen's keypad ("pin-0" .. "pin-9"), the first account row, the
-// help button, and on the settings tab the restore row and the language chooser.
+// help and apps buttons, and on the settings tab the restore row and the language chooser.
 // The keypad takes no hardware keyboard, so the screenshot and benchmark scripts click these
 // points with xdotool. Same fonts and size as the real window, hence the same layout.
 #include "auth_app.h"
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
         std::printf("first-row %d %d\n", center.x(), center.y());
     }
     print("help-button", window.findChild<QWidget*>(QStringLiteral("olva-help-button")));
+    print("apps-button", window.findChild<QWidget*>(QStringLiteral("olva-apps")));
     // The settings tab, opened with Ctrl+3: its restore row and its language chooser.
     if (auto* shell = window.findChild<HomeShell*>(QStringLiteral("home-shell"))) {
         shell->selectTab(HomeShell::SettingsTab);

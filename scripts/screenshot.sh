@@ -12,6 +12,9 @@
 #   file-dialog.png  the restore file dialog in the dark theme
 #   placements.png   the demo placements of maker-service: strips and the first pop-up (only
 #                    when the build's service port is free, so the shot shows our demo set)
+#   apps.png         the apps page with an update of this app waiting, and a shared profile
+#   apps-hi.png      the same in Hindi
+#                    (both from a maker-service started here, like placements.png)
 # Usage: scripts/screenshot.sh [OUT_DIR]   (default build/screenshots)
 # KEYWELL_BUILD_JOBS caps the build's jobs (all cores otherwise).
 set -euo pipefail
@@ -118,6 +121,47 @@ if [[ ${service_url:-http://127.0.0.1:8787} =~ ^http://127\.0\.0\.1:([0-9]+)/?$ 
     stop_app
     kill "$service" && wait "$service" 2>/dev/null || true
     saved="$saved $out/placements.png"
+
+    # The apps page: the service's registry with a newer build of this app on offer (its package
+    # is missing, so nothing is downloaded), no placements, a shared profile with some details.
+    port=${BASH_REMATCH[1]}
+    cp -r service/data "$scratch/apps-data"
+    rm -rf "$scratch/apps-data/placements"
+    python3 - "$scratch/apps-data/olva-apps.json" "$port" <<'PY'
+import json, sys
+path, port = sys.argv[1], sys.argv[2]
+with open(path, encoding="utf-8") as f:
+    registry = json.load(f)
+for app in registry["apps"]:
+    if app["id"] == "authenticator":
+        app["linux"] = {"build": 491600, "size": 1048576, "sha256": "0" * 64, "sig": "AA==",
+                        "zip": f"http://127.0.0.1:{port}/static/authenticator-491600.zip"}
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(registry, f, ensure_ascii=False)
+PY
+    mkdir -p "$scratch/apps-xdg/TAVERO"
+    printf '%s' '{"name": "Asha Rao", "dob": "1990-04-12", "mobile": "+91 98450 12345", "vehicle": "KA 01 AB 1234", "facing": "East"}' \
+        >"$scratch/apps-xdg/TAVERO/profile.json"
+    build/service/maker-service --listen "127.0.0.1:$port" --data "$scratch/apps-data" \
+        >/dev/null 2>&1 &
+    service=$!
+    sleep 0.5
+    for lang in en hi; do
+        shot="$out/apps.png"
+        [ "$lang" = en ] || shot="$out/apps-$lang.png"
+        export KEYWELL_DATA_DIR=$scratch/apps-$lang/data KEYWELL_CONFIG_DIR=$scratch/apps-$lang/config
+        build/bench/seed_data 7 123456 >/dev/null
+        printf '[General]\napp_lang=%s\n' "$lang" >>"$KEYWELL_CONFIG_DIR/settings.ini"
+        XDG_CONFIG_HOME=$scratch/apps-xdg run_app
+        type_pin "$window" 123456
+        sleep 1.5
+        click_named "$window" apps-button
+        sleep 2
+        import -window "$window" "$shot"
+        stop_app
+        saved="$saved $shot"
+    done
+    kill "$service" && wait "$service" 2>/dev/null || true
 else
     echo "The build's service port is taken or not on this machine: no placements shot."
 fi
