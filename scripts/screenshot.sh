@@ -151,7 +151,8 @@ PY
         [ "$lang" = en ] || shot="$out/apps-$lang.png"
         export KEYWELL_DATA_DIR=$scratch/apps-$lang/data KEYWELL_CONFIG_DIR=$scratch/apps-$lang/config
         build/bench/seed_data 7 123456 >/dev/null
-        printf '[General]\napp_lang=%s\n' "$lang" >>"$KEYWELL_CONFIG_DIR/settings.ini"
+        mkdir -p "$KEYWELL_CONFIG_DIR"
+        printf '[General]\napp_lang=%s\n' "$lang" >"$KEYWELL_CONFIG_DIR/settings.ini"
         XDG_CONFIG_HOME=$scratch/apps-xdg run_app
         type_pin "$window" 123456
         sleep 1.5

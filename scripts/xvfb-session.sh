@@ -26,7 +26,8 @@ stop_xvfb() {
 
 # Waits for the program's window and prints its id.
 wait_window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "TAVERO Authenticator" | head -n 1
+    # The title is translated, but always starts with the product name.
+    timeout 20 xdotool search --sync --onlyvisible --name "^TAVERO" | head -n 1
 }
 
 # Enters a PIN on the window's keypad by clicking its keys; their places come from
