@@ -68,6 +68,8 @@ OlvaHelpPage::OlvaHelpPage(QWidget* anchor)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page scrolls to the control that has the keyboard; the area is no Tab stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("help-content"));
     auto* column = new QVBoxLayout(content);
@@ -85,6 +87,8 @@ OlvaHelpPage::OlvaHelpPage(QWidget* anchor)
     _question = new QLineEdit(askCard);
     _question->setObjectName(QStringLiteral("olva-help-ask"));
     _question->setPlaceholderText(rt(QStringLiteral("Ask a question about this app")));
+    // A screen reader says nothing for a hint; the hint is the field's name.
+    _question->setAccessibleName(_question->placeholderText());
     connect(_question, &QLineEdit::returnPressed, this, [this] { sendQuestion(); });
     _ask = new QPushButton(rt(QStringLiteral("Ask")), askCard);
     _ask->setObjectName(QStringLiteral("olva-help-ask-button"));
@@ -109,8 +113,11 @@ OlvaHelpPage::OlvaHelpPage(QWidget* anchor)
     _searchField = new QLineEdit(content);
     _searchField->setObjectName(QStringLiteral("olva-help-search"));
     _searchField->setPlaceholderText(rt(QStringLiteral("Search help")));
-    _searchField->addAction(ui::hudIcon(ui::Icon::Search, QColor::fromRgba(hud::muted), 20),
-                            QLineEdit::LeadingPosition);
+    _searchField->setAccessibleName(_searchField->placeholderText());
+    _searchField
+        ->addAction(ui::hudIcon(ui::Icon::Search, QColor::fromRgba(hud::muted), 20),
+                    QLineEdit::LeadingPosition)
+        ->setText(_searchField->placeholderText());
     connect(_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         _search = text;
         _showTopics();
@@ -235,6 +242,10 @@ QCoro::Task<void> OlvaHelpPage::contact() {
     dialog->addWidget(caption);
     auto* message = new QPlainTextEdit;
     message->setObjectName(QStringLiteral("help-ticket-message"));
+    caption->setBuddy(message);
+    // Enter in a one-line field moves on instead of sending a half-written request.
+    name->setProperty(ui::enterMovesOnProperty, true);
+    reach->setProperty(ui::enterMovesOnProperty, true);
     const int line = message->fontMetrics().lineSpacing();
     message->setMinimumHeight(3 * line + 16);
     message->setMaximumHeight(6 * line + 16);
@@ -343,6 +354,8 @@ QWidget* OlvaHelpPage::_topic(const OlvaTopic& topic, bool selected) {
     header->setCheckable(true);
     header->setChecked(selected);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Its words are labels inside it: the button itself reads the topic's title.
+    header->setAccessibleName(olvaTopicText(topic, "title"));
     header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);

@@ -40,9 +40,9 @@ QLineEdit* Dialog::addField(const QString& label, const QString& value, const QS
     field->setObjectName(objectName);
     caption->setBuddy(field);
     _fields->addWidget(caption);
+    // No focus here: the dialog is not shown yet, and a focus taken now would hide where the
+    // keyboard was (the place it goes back to); opening gives the first field the keyboard.
     _fields->addWidget(field);
-    if (_fields->count() == 2)
-        field->setFocus();
     return field;
 }
 

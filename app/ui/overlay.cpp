@@ -118,12 +118,22 @@ void Overlay::keyPressEvent(QKeyEvent* event) {
         finish(QString());
         return;
     }
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    // The number block's Enter carries the keypad flag and counts as Enter.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         QWidget* focused = QApplication::focusWidget();
         // A field that leads on to another (a password and its repetition) takes Enter as Tab.
         if (focused != nullptr && _panel->isAncestorOf(focused) &&
             focused->property(enterMovesOnProperty).toBool()) {
-            focused->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+            // The next control Tab would reach: the chain also holds the captions between fields.
+            for (QWidget* next = focused->nextInFocusChain(); next != focused;
+                 next = next->nextInFocusChain()) {
+                if (_panel->isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
+                    (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+                    next->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
             return;
         }
         // Enter presses the focused button, else the panel's main (default) button.

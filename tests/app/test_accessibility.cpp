@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 #include "home_shell.h"
 #include "i18n/i18n.h"
+#include "link/olva_help.h"
 #include "screens/codes_list_view.h"
 #include "screens/password_dialog.h"
 
@@ -185,6 +186,17 @@ TEST_F(AccessibilityTest, EveryScreenNamesEveryControl) {
         ASSERT_TRUE(waitFor([&] { return find("password-dialog") != nullptr; }));
         expectAllNamed("password dialog");
         closeLayers();
+
+        // The help page of the title bar and its support form (no service: the saved help).
+        setOlvaHelpBaseUrl(QStringLiteral("http://127.0.0.1:9"));
+        click("olva-help-button");
+        ASSERT_TRUE(waitFor([&] { return find("olva-help") != nullptr; }));
+        expectAllNamed("help page");
+        click("olva-help-contact");
+        ASSERT_TRUE(waitFor([&] { return find("help-ticket-message") != nullptr; }));
+        expectAllNamed("support form");
+        closeLayers();
+        setOlvaHelpBaseUrl(QString());
     }
 }
 

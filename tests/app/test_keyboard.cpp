@@ -2,12 +2,15 @@
 // delivers them (shortcuts first, then the focused control).
 #include "app_fixture.h"
 #include "home_shell.h"
+#include "link/olva_help.h"
 #include "screens/codes_list_model.h"
 #include "screens/codes_list_view.h"
 #include "screens/codes_timing.h"
+#include "screens/password_dialog.h"
 #include "screens/pin_pad.h"
 #include "ui/message_bar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -337,6 +340,61 @@ TEST_F(KeyboardTest, CtrlVOnTheScanScreenTakesACopiedLink) {
     ASSERT_TRUE(waitFor([&] { return root->services().vault->accounts().size() == 1; }));
     EXPECT_EQ(root->services().vault->accounts()[0].issuer, "Shop");
     EXPECT_TRUE(waitFor([&] { return find("scan-screen") == nullptr; }));
+}
+
+TEST_F(KeyboardTest, EnterInAFieldThatLeadsOnMovesToTheNextField) {
+    storePin("246810");
+    startActive();
+    typeDigits("246810", false);
+    ASSERT_TRUE(waitFor([&] { return homeName() == "home-shell"; }));
+    // No service: the help page shows the help saved on this device.
+    setOlvaHelpBaseUrl(QStringLiteral("http://127.0.0.1:9"));
+    find("fab-add")->setFocus();
+
+    struct Case {
+        const char* form;
+        std::function<void()> open;
+        QStringList fields; // in Tab order; Enter in each but the last moves on
+        const char* closed; // gone after Escape
+        const char* back;   // where the keyboard goes back to
+    };
+    const Case cases[] = {
+        {"backup password",
+         [this] { askPassword(root, true); },
+         {"password-1", "password-2"},
+         "password-dialog",
+         "fab-add"},
+        {"support request",
+         [this] {
+             find<QAbstractButton>("olva-help-button")->click();
+             ASSERT_TRUE(waitFor([&] { return find("olva-help") != nullptr; }));
+             EXPECT_EQ(focusedName(), "olva-help-ask");
+             find<QAbstractButton>("olva-help-contact")->click();
+         },
+         {"help-ticket-name", "help-ticket-contact", "help-ticket-message"},
+         "help-ticket-name",
+         "olva-help-ask"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        c.open();
+        ASSERT_TRUE(waitFor([&] { return focusedName() == c.fields.first(); }));
+        for (qsizetype i = 1; i < c.fields.size(); ++i) {
+            type("abcdefgh");
+            key(i % 2 ? Qt::Key_Return : Qt::Key_Enter,
+                i % 2 ? Qt::NoModifier : Qt::KeypadModifier);
+            EXPECT_EQ(focusedName(), c.fields[i]);
+        }
+        // Nothing was sent or closed half-written; Escape leaves.
+        EXPECT_NE(find(c.closed), nullptr);
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return find(c.closed) == nullptr; }));
+        EXPECT_EQ(focusedName(), c.back);
+    }
+    EXPECT_NE(find("olva-help"), nullptr);
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return find("olva-help") == nullptr; }));
+    setOlvaHelpBaseUrl(QString());
 }
 
 } // namespace
