@@ -129,6 +129,8 @@ OlvaAppsPage::OlvaAppsPage(QWidget* anchor) : ui::Page(anchor, rt(QStringLiteral
     setStyleSheet(pageStyle());
     body()->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // The page scrolls to the control that has the keyboard; the area is no Tab stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -197,6 +197,13 @@ TEST_F(AccessibilityTest, EveryScreenNamesEveryControl) {
         expectAllNamed("support form");
         closeLayers();
         setOlvaHelpBaseUrl(QString());
+        ASSERT_TRUE(waitFor([&] { return find("olva-help") == nullptr; }));
+
+        // The apps page of the title bar.
+        click("olva-apps");
+        ASSERT_TRUE(waitFor([&] { return find("olva-apps-page") != nullptr; }));
+        expectAllNamed("apps page");
+        closeLayers();
     }
 }
 
