@@ -11,6 +11,7 @@
 #include "ui/window_memory.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QWidget>
 #include <memory>
@@ -63,8 +64,16 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
             [instance](keywell::AuthApp* root) {
                 QObject::connect(instance, &keywell::SingleInstance::activationRequested, root,
                                  &keywell::AuthApp::activate);
-                QObject::connect(root, &keywell::AuthApp::quitRequested, qApp,
-                                 &QCoreApplication::quit, Qt::QueuedConnection);
+                // Quitting closes the window first, so that what runs on closing (installing a
+                // downloaded update) runs for a quit too.
+                QObject::connect(
+                    root, &keywell::AuthApp::quitRequested, qApp,
+                    [window = QPointer<QWidget>(root->window())] {
+                        if (window)
+                            window->close();
+                        QCoreApplication::quit();
+                    },
+                    Qt::QueuedConnection);
             },
             [returned, failedAtOnce](const std::exception&) {
                 if (*returned)

@@ -3,6 +3,7 @@
 #include "app_library.h"
 #include "host_window.h"
 #include "link/olva_build.h"
+#include "termination_request.h"
 #include "utf8_arguments.h"
 #include "windows_host.h"
 
@@ -62,6 +63,13 @@ int run(int argc, char** argv) {
     context.argv = argumentPointers.data();
     context.firstFrameReady = &showWindow;
     context.host = &window;
+
+    // Ended from outside: closed like the window is, then the loop ends (a window not shown yet
+    // would not end it by closing). A request during start-up is served once the loop runs.
+    onTerminationRequest([&window] {
+        window.close();
+        QCoreApplication::quit();
+    });
 
     switch (entry(&context)) {
     case KeywellAppStarted:

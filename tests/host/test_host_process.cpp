@@ -88,6 +88,33 @@ TEST(HostProcess, SecondStartOnTheSameDataFolderLeavesTheFirstRunning) {
     first.waitForFinished();
 }
 
+TEST(HostProcess, SigtermEndsTheRunNormallyThroughTheEventLoop) {
+    // Right after start-up (window perhaps not shown yet) and later: either way the run ends
+    // with code 0 rather than by the signal.
+    for (const int wait : {0, 1500}) {
+        SCOPED_TRACE(wait);
+        QTemporaryDir dir;
+        QProcess process;
+        process.setProcessEnvironment(environment(dir.filePath("data-folder")));
+        process.start(KEYWELL_PROGRAM, {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const QString lock = dir.filePath("data-folder/.keywell.lock");
+        for (int i = 0; i < 200 && !QFile::exists(lock); ++i)
+            QThread::msleep(50);
+        ASSERT_TRUE(QFile::exists(lock));
+        QThread::msleep(wait);
+        process.terminate();
+        const bool ended = process.waitForFinished(10000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+}
+
 TEST(HostProcess, VersionNamesTheProductItsVersionTheBuildAndItsDate) {
     QProcess process;
     process.start(KEYWELL_PROGRAM, {"--version"});
