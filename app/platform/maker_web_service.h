@@ -38,8 +38,12 @@ public:
     // that a hostile server cannot make the app hold much. A longer body counts as no reply.
     static constexpr qint64 maxReplyBytes = 1024 * 1024;
 
-    // The base URL fixed at build time: an origin without a trailing slash.
+    // The base URL fixed at build time, or KEYWELL_SERVICE_URL from the environment when it is
+    // https or loopback http: an origin without a trailing slash.
     static QString baseUrl();
+    // The base URL for a KEYWELL_SERVICE_URL value (empty: none); an unusable one is ignored
+    // with a warning.
+    static QString baseUrlFrom(const QString& fromEnvironment);
     // The base URL followed by path (which starts with "/").
     static QString url(const QString& path);
     // The current minute since the Unix epoch, the "t" of GET queries that defeats caches.

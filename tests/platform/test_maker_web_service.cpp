@@ -205,5 +205,29 @@ TEST(MakerWebServiceBase, TheBaseUrlIsAnOriginWithoutTrailingSlash) {
     EXPECT_EQ(MakerWebService::url("/static/x"), base + "/static/x");
 }
 
+TEST(MakerWebServiceBase, AnAddressFromTheEnvironmentIsUsedOnlyWhenSafe) {
+    const QString built = MakerWebService::baseUrlFrom(QString());
+    const struct {
+        const char* given;
+        QString expected;
+    } cases[] = {
+        {"https://maker.example/", "https://maker.example"},
+        {"http://127.0.0.1:4567", "http://127.0.0.1:4567"},
+        {"http://[::1]:4567/", "http://[::1]:4567"},
+        {"http://localhost:4567", "http://localhost:4567"},
+        // Plain http to another machine, other schemes, and more than an origin are ignored.
+        {"http://192.168.1.5:8787", built},
+        {"ftp://127.0.0.1", built},
+        {"https://user@maker.example", built},
+        {"https://maker.example/api", built},
+        {"https://maker.example/?x=1", built},
+        {"not an address", built},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(MakerWebService::baseUrlFrom(QString::fromUtf8(c.given)), c.expected);
+    }
+}
+
 } // namespace
 } // namespace keywell
