@@ -64,10 +64,10 @@ HomeShell::HomeShell(Services services, QWidget* parent, int tab)
     _fab->setVisible(_tab == CodesTab);
 
     connect(_services.approvals, &Approvals::changed, this, &HomeShell::_updateBadge);
-    // Requests run out without a notice from the service; recount once a second.
+    // Requests run out without a notice from the service; recounted once a second while any
+    // is live (see _updateBadge).
     _badgeTimer.setInterval(1000);
     connect(&_badgeTimer, &QTimer::timeout, this, &HomeShell::_updateBadge);
-    _badgeTimer.start();
     _updateBadge();
 
     // A pairing made anywhere (add menu, linked pairing code) shows where it takes effect.
@@ -206,7 +206,13 @@ int HomeShell::liveRequestCount() const {
 }
 
 void HomeShell::_updateBadge() {
-    _nav->badge(ApproveTab)->setCount(liveRequestCount());
+    const int live = liveRequestCount();
+    _nav->badge(ApproveTab)->setCount(live);
+    // With nothing to run out, no timer wakes the idle app.
+    if (live == 0)
+        _badgeTimer.stop();
+    else if (!_badgeTimer.isActive())
+        _badgeTimer.start();
 }
 
 void HomeShell::resizeEvent(QResizeEvent* event) {
