@@ -50,9 +50,7 @@ trap 'rm -rf "$stage"' EXIT
 # The relocatable install tree (program, "data" folder, menu entry and icons) under one
 # top-level folder: the form the apply script mirrors over the install folder.
 cmake --install build-release --prefix "$stage/$name" --strip >/dev/null
-rm -f "$out/$name.zip"
-(cd "$stage" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
-build-release/cli/keywell-cli release-sign --key "$key" --build "$build" \
-    --url "$url_base/$name.zip" "$out/$name.zip" > "$out/$name.offer.json"
+scripts/release-pack.sh build-release/cli/keywell-cli "$stage" "$name" "$build" "$key" \
+    "$url_base/$name.zip" "$out/$name.zip" > "$out/$name.offer.json"
 echo "$out/$name.zip"
 echo "$out/$name.offer.json: $(cat "$out/$name.offer.json")"
