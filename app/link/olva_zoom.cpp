@@ -115,6 +115,9 @@ OlvaZoom::OlvaZoom(QWidget* child, QWidget* parent)
 
 OlvaZoom::~OlvaZoom() {
     qApp->removeEventFilter(this);
+    // Deleting the children below moves the focus, and the application's focus signal must not
+    // reach this object once it is only a QWidget.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 QWidget* OlvaZoom::builder(QWidget* pageStack, QWidget* parent) {
