@@ -2,8 +2,8 @@
 // home shell and the page as the app builds them, over in-memory storage):
 //   idle     timer events and CPU time while the unlocked codes screen sits still for IDLE
 //            seconds, with the receivers of the timer events, so a timer that runs in vain shows
-//   open     the apps page, with the reference registry's apps, from the request to its first
-//            painted frame: the first opening, and the median of RUNS more
+//   open     the apps page, with the reference registry's apps, from the request to the first
+//            painted frame that shows the apps: the first opening, and the median of RUNS more
 //   memory   resident set on the settled codes screen and with the apps page open
 // Usage: apps_page_probe REGISTRY.json [ACCOUNTS] [IDLE_SECONDS] [RUNS]
 // Runs on the current Qt platform (the script runs it under Xvfb).
@@ -12,6 +12,7 @@
 #include "link/olva_apps_page.h"
 #include "link/olva_registry.h"
 #include "link/olva_registry_document.h"
+#include "link/olva_section_header.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
 #include "store/app_lock.h"
@@ -93,28 +94,28 @@ protected:
     }
 };
 
-// Opens the apps page over the shell and returns the milliseconds until its first frame has
-// been painted; the page is left open.
+// Opens the apps page over the shell and returns the milliseconds until the first frame that
+// shows its list of apps (a section header painted) is finished; the page is left open.
 double openAppsPage(HomeShell* shell, QPointer<OlvaAppsPage>& page) {
     struct PaintWatch final : QObject {
         bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && qobject_cast<OlvaSectionHeader*>(watched))
                 painted = true;
             return false;
         }
     } watch;
+    qApp->installEventFilter(&watch);
     QElapsedTimer timer;
     timer.start();
     page = new OlvaAppsPage(shell);
-    page->installEventFilter(&watch);
     auto showing = page->exec();
     // The paint event is filtered before it is handled: one more pass finishes the frame.
     while (!watch.painted)
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-    page->removeEventFilter(&watch);
+    qApp->removeEventFilter(&watch);
     return elapsed;
 }
 
