@@ -174,7 +174,12 @@ QCoro::Task<void> OlvaAppsPage::_load() {
     }
     _installed = installed;
     _details = details;
-    _redraw();
+    // A check that starts now rebuilds the content itself: building it here too would lay out
+    // the whole list twice before the first frame shows it.
+    if (_checking) {
+        _redraw();
+        co_return;
+    }
     auto checking = _checkUpdates();
     co_await std::move(checking);
 }
