@@ -4,6 +4,8 @@
 // template) as fprintd on it. The bus address goes into DBUS_SYSTEM_BUS_ADDRESS before anything
 // in the process touches the system bus, so the app's own code talks to the fake.
 
+#include "support/dbusmock_process.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -48,33 +50,15 @@ public:
 
     // Starts fprintd's stand-in with the template's parameters and waits until it is on the bus.
     bool start(const QJsonObject& parameters) {
-        stop();
-        _process = std::make_unique<QProcess>();
-        _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process->start(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-             QStringLiteral(KEYWELL_FAKE_FPRINTD), QStringLiteral("-p"),
-             QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact))});
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 15000) {
-            if (bus().interface()->isServiceRegistered(service()))
-                return true;
-            QCoreApplication::processEvents();
-            QThread::msleep(20);
-        }
-        return false;
+        return _process.start(
+            {QStringLiteral("--template"), QStringLiteral(KEYWELL_FAKE_FPRINTD),
+             QStringLiteral("-p"),
+             QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact))},
+            bus(), service());
     }
 
     // Ends the stand-in at once, as a crashing daemon would.
-    void stop() {
-        if (!_process)
-            return;
-        _process->kill();
-        _process->waitForFinished(5000);
-        _process.reset();
-    }
+    void stop() { _process.stop(); }
 
     // Whether the device is held right now.
     bool claimed() const {
@@ -92,7 +76,7 @@ public:
     static QString service() { return QStringLiteral("net.reactivated.Fprint"); }
 
 private:
-    std::unique_ptr<QProcess> _process;
+    DbusmockProcess _process;
 };
 
 } // namespace keywell::test

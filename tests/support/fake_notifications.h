@@ -5,6 +5,8 @@
 // in the process's environment changes. Every call the daemon receives is written to a log that
 // the test reads.
 
+#include "support/dbusmock_process.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -44,33 +46,13 @@ public:
     bool startDaemon() {
         if (!_connection || !_connection->isConnected())
             return false;
-        stopDaemon();
-        _daemon = std::make_unique<QProcess>();
-        _daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
-        _daemon->setProcessEnvironment(environment);
-        _daemon->start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                        QStringLiteral("--template"), QStringLiteral("notification_daemon"),
-                        QStringLiteral("-l"), logPath()});
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 15000) {
-            if (bus().interface()->isServiceRegistered(service()))
-                return true;
-            QCoreApplication::processEvents();
-            QThread::msleep(20);
-        }
-        return false;
+        return _daemon.start({QStringLiteral("--template"), QStringLiteral("notification_daemon"),
+                              QStringLiteral("-l"), logPath()},
+                             bus(), service(), environment);
     }
-    void stopDaemon() {
-        if (!_daemon)
-            return;
-        _daemon->kill();
-        _daemon->waitForFinished(5000);
-        _daemon.reset();
-    }
+    void stopDaemon() { _daemon.stop(); }
 
     // The connection the notifier under test is given.
     QDBusConnection bus() const { return *_connection; }
@@ -106,7 +88,7 @@ private:
     QProcess _bus;
     QString _address;
     std::unique_ptr<QDBusConnection> _connection;
-    std::unique_ptr<QProcess> _daemon;
+    DbusmockProcess _daemon;
 };
 
 } // namespace keywell::test
