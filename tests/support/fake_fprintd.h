@@ -5,18 +5,15 @@
 // in the process touches the system bus, so the app's own code talks to the fake.
 
 #include "support/dbusmock_process.h"
+#include "support/private_bus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -26,24 +23,14 @@ class FakeFprintd {
 public:
     // Starts the private bus once per process.
     static bool startBus() {
-        static QProcess* daemon = nullptr;
-        if (daemon)
-            return true;
-        daemon = new QProcess;
+        static PrivateBus* bus = nullptr;
+        if (bus)
+            return !bus->address().isEmpty();
+        bus = new PrivateBus;
         // The bus ends with the application object, before anything static goes.
-        qAddPostRoutine([] {
-            daemon->kill();
-            daemon->waitForFinished(5000);
-            delete daemon;
-        });
-        daemon->start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        if (!daemon->waitForStarted(5000) || !daemon->waitForReadyRead(5000))
-            return false;
-        const QByteArray address = daemon->readLine().trimmed();
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
-        return !address.isEmpty();
+        qAddPostRoutine([] { delete bus; });
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8());
+        return !bus->address().isEmpty();
     }
 
     ~FakeFprintd() { stop(); }

@@ -6,18 +6,14 @@
 // the test reads.
 
 #include "support/dbusmock_process.h"
+#include "support/private_bus.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 #include <memory>
 
 namespace keywell::test {
@@ -25,21 +21,15 @@ namespace keywell::test {
 class FakeNotifications {
 public:
     FakeNotifications() {
-        _bus.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1")});
-        if (!_bus.waitForStarted(5000) || !_bus.waitForReadyRead(5000))
+        if (_bus.address().isEmpty())
             return;
-        _address = QString::fromUtf8(_bus.readLine().trimmed());
         _connection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(_address, QStringLiteral("fake-notifications")));
+            QDBusConnection::connectToBus(_bus.address(), QStringLiteral("fake-notifications")));
     }
     ~FakeNotifications() {
         stopDaemon();
         _connection.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
-        _bus.kill();
-        _bus.waitForFinished(5000);
     }
 
     // Starts the daemon and waits until it owns its name.
@@ -47,7 +37,7 @@ public:
         if (!_connection || !_connection->isConnected())
             return false;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _bus.address());
         return _daemon.start({QStringLiteral("--template"), QStringLiteral("notification_daemon"),
                               QStringLiteral("-l"), logPath()},
                              bus(), service(), environment);
@@ -85,8 +75,7 @@ private:
     QString logPath() const { return _folder.filePath(QStringLiteral("notifications.log")); }
 
     QTemporaryDir _folder;
-    QProcess _bus;
-    QString _address;
+    PrivateBus _bus;
     std::unique_ptr<QDBusConnection> _connection;
     DbusmockProcess _daemon;
 };
