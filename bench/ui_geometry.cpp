@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     SecureBox::setInstance(std::make_unique<test::MemorySecureBox>());
-    Preferences::setInstance(std::make_unique<test::MemoryPreferences>());
+    test::installMemoryPreferences();
     {
         AppLock lock;
         test::await(lock.setPin(QStringLiteral("123456")));

@@ -26,9 +26,7 @@ protected:
         auto ownedBox = std::make_unique<MemorySecureBox>();
         box = ownedBox.get();
         SecureBox::setInstance(std::move(ownedBox));
-        auto ownedPreferences = std::make_unique<MemoryPreferences>();
-        preferences = ownedPreferences.get();
-        Preferences::setInstance(std::move(ownedPreferences));
+        preferences = installMemoryPreferences();
         Clock::setCurrent(&clock);
         // No placements: nothing listens on the discard port of this machine.
         OlvaPlaces::resetForTests();

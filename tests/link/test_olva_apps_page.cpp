@@ -58,9 +58,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-        auto owned = std::make_unique<test::MemoryPreferences>();
-        preferences = owned.get();
-        Preferences::setInstance(std::move(owned));
+        preferences = test::installMemoryPreferences();
         OlvaRegistry::setInstance(
             std::make_unique<OlvaRegistry>(*preferences, QStringLiteral("http://127.0.0.1:9")));
         OlvaAppsPage::setUpdateSources(

@@ -49,9 +49,7 @@ class OlvaContentSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        auto preferences = std::make_unique<test::MemoryPreferences>();
-        prefs = preferences.get();
-        Preferences::setInstance(std::move(preferences));
+        prefs = test::installMemoryPreferences();
         folder = dir.filePath("olva_content");
         QDir().mkpath(folder);
         QDir().mkpath(dir.filePath("outside"));

@@ -34,9 +34,7 @@ QStringList idsOf(const QList<OlvaTopic>& topics) {
 class HelpTest : public ::testing::Test {
 protected:
     HelpTest() : service(1'735'669'740'000, {}, dir.path(), dir.filePath("tickets.sqlite")) {
-        auto owned = std::make_unique<MemoryPreferences>();
-        preferences = owned.get();
-        Preferences::setInstance(std::move(owned));
+        preferences = installMemoryPreferences();
         setOlvaHelpBaseUrl(service.url());
         QDir(dir.path()).mkpath("help");
         root.resize(900, 700);

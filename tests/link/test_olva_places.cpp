@@ -45,9 +45,7 @@ private:
 class PlacesTest : public ::testing::Test {
 protected:
     PlacesTest() : service(lastMinuteOf2024, {}, dir.path()) {
-        auto owned = std::make_unique<MemoryPreferences>();
-        preferences = owned.get();
-        Preferences::setInstance(std::move(owned));
+        preferences = installMemoryPreferences();
         Clock::setCurrent(&clock);
         OlvaPlaces::resetForTests();
         OlvaPlaces::setBaseUrl(service.url());

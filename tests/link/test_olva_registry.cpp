@@ -222,13 +222,11 @@ TEST_F(RegistryFetchTest, ABadStoredCopyIsIgnoredAndAGoodFetchReplacesIt) {
 }
 
 TEST_F(RegistryFetchTest, AFetchOverTheSharedStoreWritesToTheStoreInForceWhenItEnds) {
-    Preferences::setInstance(std::make_unique<test::MemoryPreferences>());
+    test::installMemoryPreferences();
     OlvaRegistry registry(QStringLiteral("http://127.0.0.1:%1").arg(port));
     auto fetching = registry.refresh();
     // The store is replaced (and the old one deleted) while the answer is on its way.
-    auto replacement = std::make_unique<test::MemoryPreferences>();
-    test::MemoryPreferences* current = replacement.get();
-    Preferences::setInstance(std::move(replacement));
+    test::MemoryPreferences* current = test::installMemoryPreferences();
     EXPECT_TRUE(await(std::move(fetching)));
     EXPECT_EQ(current->values.value(OlvaRegistry::storageKey).toString().toUtf8(), twoApps);
     Preferences::setInstance(nullptr);

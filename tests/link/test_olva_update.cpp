@@ -23,9 +23,7 @@ class OlvaUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        auto preferences = std::make_unique<test::MemoryPreferences>();
-        prefs = preferences.get();
-        Preferences::setInstance(std::move(preferences));
+        prefs = test::installMemoryPreferences();
         saved = olvaProcessControl();
         writeFile(dir.filePath("install/keywell"), "program");
         olvaProcessControl().programPath = [this] {

@@ -21,9 +21,7 @@ class OlvaUpdateApplyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        auto preferences = std::make_unique<test::MemoryPreferences>();
-        prefs = preferences.get();
-        Preferences::setInstance(std::move(preferences));
+        prefs = test::installMemoryPreferences();
         saved = olvaProcessControl();
         install = dir.filePath("it's installed");
         updates = dir.filePath("olva_updates");

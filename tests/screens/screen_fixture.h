@@ -59,9 +59,7 @@ protected:
         auto ownedBox = std::make_unique<MemorySecureBox>();
         box = ownedBox.get();
         SecureBox::setInstance(std::move(ownedBox));
-        auto ownedPreferences = std::make_unique<MemoryPreferences>();
-        preferences = ownedPreferences.get();
-        Preferences::setInstance(std::move(ownedPreferences));
+        preferences = installMemoryPreferences();
         auto ownedPicker = std::make_unique<TestFilePicker>();
         picker = ownedPicker.get();
         FilePicker::setInstance(std::move(ownedPicker));

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QVariant>
+#include <memory>
 
 namespace keywell::test {
 
@@ -29,5 +30,14 @@ public:
 
     QMap<QString, QVariant> values;
 };
+
+// Makes a fresh in-memory store the application's preferences and returns it; the shared
+// instance owns it until `Preferences::setInstance` replaces it.
+inline MemoryPreferences* installMemoryPreferences() {
+    auto owned = std::make_unique<MemoryPreferences>();
+    MemoryPreferences* preferences = owned.get();
+    Preferences::setInstance(std::move(owned));
+    return preferences;
+}
 
 } // namespace keywell::test
