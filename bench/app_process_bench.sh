@@ -34,16 +34,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 scripts/build.sh build >/dev/null
 source scripts/xvfb-session.sh
-
-scratch=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    stop_xvfb
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-start_xvfb 1300x740x24
+begin_xvfb_session 1300x740x24
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config KEYWELL_MASTER_KEY=file
 mkdir -p "$HOME"
 
@@ -93,18 +84,11 @@ settled_ms() { # pid start_ns
     echo $(((last_change - start) / 1000000))
 }
 
-click_key() { # window key
-    local x y
-    read -r x y < <(echo "$UI_GEOMETRY" | awk -v k="$2" '$1 == k { print $2, $3 }')
-    xdotool mousemove --window "$1" "$x" "$y" click 1
-}
-
 # Starts keywell on the current data folder: RSS_AT_START is its resident memory on the lock
 # screen; then enters the PIN, and UNLOCK_MS is the time from the last key to the codes screen
 # settled.
 start_unlocked() {
-    build/host/keywell >/dev/null 2>&1 &
-    app=$!
+    start_app
     local window start
     window=$(wait_window)
     sleep 2
@@ -112,12 +96,8 @@ start_unlocked() {
     type_pin "$window" 12345
     sleep 0.5
     start=$(now_ns)
-    click_key "$window" pin-6
+    click_named "$window" pin-6
     UNLOCK_MS=$(settled_ms "$app" "$start")
-}
-stop_app() {
-    kill "$app" && wait "$app" 2>/dev/null || true
-    app=""
 }
 UI_GEOMETRY=$(build/bench/ui_geometry 2>/dev/null)
 hz=$(getconf CLK_TCK)
@@ -152,8 +132,7 @@ for n in $counts; do
         -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$idle_seconds" \
         'BEGIN { printf "keywell, %6d accounts   lock screen %6.1f MB   codes screen %6.1f MB   unlock %5d ms   idle %.3f%% of one core\n", n, lock, codes, unlock, 100 * t / hz / s }'
 done
-build/bench/hello_qt >/dev/null 2>&1 &
-app=$!
+start_app build/bench/hello_qt
 sleep 2
 echo "Qt Widgets hello world            $(rss_mb "$app") MB"
 stop_app

@@ -15,15 +15,7 @@ accounts=${ACCOUNTS:-100}
 idle_seconds=${IDLE_SECONDS:-30}
 runs=${RUNS:-15}
 source scripts/xvfb-session.sh
-scratch=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    stop_xvfb
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-start_xvfb 1300x740x24
+begin_xvfb_session 1300x740x24
 # Nothing is fetched from a real service: the update check meets a closed loopback port.
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_CACHE_HOME=$scratch/home/.cache
 export KEYWELL_MASTER_KEY=file KEYWELL_SERVICE_URL=http://127.0.0.1:9
@@ -35,8 +27,7 @@ build/bench/apps_page_probe service/data/olva-apps.json "$accounts" "$idle_secon
 
 echo "== as a process: $accounts accounts, codes screen idle ${idle_seconds} s"
 build/bench/seed_data "$accounts" 123456 >/dev/null
-build/host/keywell >/dev/null 2>&1 &
-app=$!
+start_app
 window=$(wait_window)
 sleep 1
 type_pin "$window" 123456

@@ -15,39 +15,12 @@ mkdir -p "$out"
 scripts/setup-deps.sh
 scripts/build.sh build >/dev/null
 source scripts/xvfb-session.sh
+begin_xvfb_session 1300x740x24
 
-scratch=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    stop_xvfb
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-start_xvfb 1300x740x24
-
-# The window title is translated too, so the window is found by the brand word alone.
-find_window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "TAVERO" | head -n 1
-}
 click_at() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
     sleep 0.15
 }
-# The keypad takes no keyboard input: its keys are pressed where the 1280 x 720 window shows
-# them (three columns 90 px apart around the middle, rows 82 px apart, "0" under "8").
-press_pin() {
-    local window=$1 pin=$2 digit i
-    for ((i = 0; i < ${#pin}; i++)); do
-        digit=${pin:i:1}
-        if [ "$digit" = 0 ]; then
-            click_at "$window" 640 584
-        else
-            click_at "$window" $((550 + 90 * ((digit - 1) % 3))) $((338 + 82 * ((digit - 1) / 3)))
-        fi
-    done
-}
-
 for code in "${codes[@]}"; do
     export KEYWELL_DATA_DIR=$scratch/$code/data KEYWELL_CONFIG_DIR=$scratch/$code/config
     build/bench/seed_data 7 123456 >/dev/null
@@ -64,12 +37,11 @@ lines.insert(lines.index("[General]") + 1, "app_lang=" + code)
 path.parent.mkdir(parents=True, exist_ok=True)
 path.write_text("\n".join(lines) + "\n")
 EOF
-    build/host/keywell >/dev/null 2>&1 &
-    app=$!
-    window=$(find_window)
+    start_app
+    window=$(wait_window)
     sleep 1
     import -window "$window" "$out/$code-lock.png"
-    press_pin "$window" 123456
+    type_pin "$window" 123456 0.15
     sleep 1.5
     import -window "$window" "$out/$code-codes.png"
     click_at "$window" 1067 690 # the third tab, "Settings"
@@ -82,10 +54,9 @@ EOF
     # Locked again, five wrong PINs: the back-off countdown and the red message.
     click_at "$window" 1245 29
     sleep 0.8
-    for _ in 1 2 3 4 5; do press_pin "$window" 000000; sleep 0.4; done
+    for _ in 1 2 3 4 5; do type_pin "$window" 000000 0.15; sleep 0.4; done
     sleep 0.5
     import -window "$window" "$out/$code-lock-wait.png"
-    kill "$app" && wait "$app" 2>/dev/null || true
-    app=""
+    stop_app
 done
 echo "Saved in $out: ${codes[*]/%/-*.png}"

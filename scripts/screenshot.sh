@@ -24,26 +24,12 @@ mkdir -p "$out"
 scripts/setup-deps.sh
 scripts/build.sh build >/dev/null
 source scripts/xvfb-session.sh
-
-scratch=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    stop_xvfb
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-start_xvfb 1300x740x24
+begin_xvfb_session 1300x740x24
 
 run_app() {
-    build/host/keywell >/dev/null 2>&1 &
-    app=$!
+    start_app
     window=$(wait_window)
     sleep 1
-}
-stop_app() {
-    kill "$app" && wait "$app" 2>/dev/null || true
-    app=""
 }
 
 # First start: an empty data folder.

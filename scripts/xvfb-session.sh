@@ -24,21 +24,52 @@ stop_xvfb() {
     XVFB_PID=""
 }
 
+# Starts a private display (start_xvfb's size, if given) for the rest of the calling script,
+# with a scratch folder in `scratch`; when the script exits, the program started by start_app,
+# the display and the folder go.
+begin_xvfb_session() {
+    scratch=$(mktemp -d)
+    app=""
+    trap end_xvfb_session EXIT
+    start_xvfb "$@"
+}
+
+end_xvfb_session() {
+    stop_app
+    stop_xvfb
+    rm -rf "$scratch"
+}
+
+# Starts a program (the built keywell unless a command is given) in the background, its
+# process id in `app`; its output is dropped.
+start_app() {
+    [ $# -gt 0 ] || set -- build/host/keywell
+    "$@" >/dev/null 2>&1 &
+    app=$!
+}
+
+stop_app() {
+    if [ -n "${app:-}" ]; then
+        kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+    fi
+    app=""
+}
+
 # Waits for the program's window and prints its id.
 wait_window() {
     # The title is translated, but always starts with the product name.
     timeout 20 xdotool search --sync --onlyvisible --name "^TAVERO" | head -n 1
 }
 
-# Enters a PIN on the window's keypad by clicking its keys; their places come from
-# build/bench/ui_geometry (the keypad takes no hardware keyboard).
-type_pin() {
-    local window=$1 pin=$2 digit x y
+# Enters a PIN on the window's keypad by clicking its keys, PAUSE seconds apart (default
+# 0.05); their places come from build/bench/ui_geometry (the keypad takes no hardware keyboard).
+type_pin() { # window pin [pause]
+    local window=$1 pin=$2 pause=${3:-0.05} digit x y
     [ -n "${UI_GEOMETRY:-}" ] || UI_GEOMETRY=$(build/bench/ui_geometry 2>/dev/null)
     for digit in $(echo "$pin" | grep -o .); do
         read -r x y < <(echo "$UI_GEOMETRY" | awk -v k="pin-$digit" '$1 == k { print $2, $3 }')
         xdotool mousemove --window "$window" "$x" "$y" click 1
-        sleep 0.05
+        sleep "$pause"
     done
 }
 
