@@ -2,6 +2,7 @@
 // repaint it causes: when every shown slot's code is already cached (most ticks) and when every
 // slot is new (the first tick of a time step). The cost should not grow with the account count.
 #include "engine/clock.h"
+#include "probe_support.h"
 #include "screens/codes_screen.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
@@ -25,16 +26,7 @@ struct Screen {
         vault = std::make_unique<Vault>();
         lock = std::make_unique<AppLock>();
         approvals = std::make_unique<Approvals>(SecureBox::instance(), preferences);
-        QList<OtpAccount> accounts;
-        for (int i = 0; i < count; ++i) {
-            OtpAccount account;
-            account.id = QString::number(i);
-            account.issuer = QStringLiteral("Service %1").arg(i);
-            account.label = QStringLiteral("user%1@example.com").arg(i);
-            account.secret = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
-            accounts.append(account);
-        }
-        test::await(vault->addAll(accounts));
+        test::await(vault->addAll(bench::sampleAccounts(count)));
         Clock::setCurrent(&clock);
         root.resize(1280, 720);
         screen = new CodesScreen(Services{vault.get(), lock.get(), approvals.get()}, &root);

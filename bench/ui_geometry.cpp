@@ -5,15 +5,9 @@
 // points with xdotool. Same fonts and size as the real window, hence the same layout.
 #include "auth_app.h"
 #include "home_shell.h"
-#include "platform/preferences.h"
-#include "platform/secure_box.h"
+#include "probe_support.h"
 #include "screens/codes_list_view.h"
-#include "store/app_lock.h"
-#include "store/approvals.h"
-#include "store/vault.h"
 #include "support/await.h"
-#include "support/memory_preferences.h"
-#include "support/memory_secure_box.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -23,25 +17,10 @@ using namespace keywell;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    SecureBox::setInstance(std::make_unique<test::MemorySecureBox>());
-    test::installMemoryPreferences();
-    {
-        AppLock lock;
-        test::await(lock.setPin(QStringLiteral("123456")));
-    }
-    Services services{new Vault, new AppLock,
-                      new Approvals(SecureBox::instance(), Preferences::instance())};
     // Five accounts or more, as the scripts seed: the search field is shown above the rows.
-    QList<OtpAccount> accounts;
-    for (int i = 0; i < 5; ++i) {
-        OtpAccount account;
-        account.id = i == 0 ? QStringLiteral("first") : QString::number(i);
-        account.issuer = QStringLiteral("Example %1").arg(i);
-        account.secret = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
-        accounts.append(account);
-    }
-    test::await(services.vault->addAll(accounts));
-    test::await(services.lock->load());
+    QList<OtpAccount> accounts = bench::sampleAccounts(5);
+    accounts.first().id = QStringLiteral("first");
+    Services services = bench::memoryServices(accounts, QStringLiteral("123456"));
     QWidget window;
     window.resize(1280, 720);
     auto* root = new AuthApp(services, &window);
