@@ -17,10 +17,7 @@ scripts/build.sh build >/dev/null
 source scripts/xvfb-session.sh
 begin_xvfb_session 1300x740x24
 
-click_at() {
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.15
-}
+# The tabs and the lock are reached by their shortcuts: their places move with the layout.
 for code in "${codes[@]}"; do
     export KEYWELL_DATA_DIR=$scratch/$code/data KEYWELL_CONFIG_DIR=$scratch/$code/config
     build/bench/seed_data 7 123456 >/dev/null
@@ -44,15 +41,16 @@ EOF
     type_pin "$window" 123456 0.15
     sleep 1.5
     import -window "$window" "$out/$code-codes.png"
-    click_at "$window" 1067 690 # the third tab, "Settings"
+    xdotool key --window "$window" ctrl+3
     sleep 1
     import -window "$window" "$out/$code-settings.png"
-    xdotool mousemove --window "$window" 640 400
+    # Over the scroll bar: a wheel over the language chooser would change the language.
+    xdotool mousemove --window "$window" 1272 400
     for _ in $(seq 30); do xdotool click 5; done
     sleep 0.5
     import -window "$window" "$out/$code-settings-end.png"
     # Locked again, five wrong PINs: the back-off countdown and the red message.
-    click_at "$window" 1245 29
+    xdotool key --window "$window" ctrl+l
     sleep 0.8
     for _ in 1 2 3 4 5; do type_pin "$window" 000000 0.15; sleep 0.4; done
     sleep 0.5
