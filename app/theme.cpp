@@ -108,6 +108,16 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QPushButton:focus, QToolButton:focus, QComboBox:focus { border: 2px solid @accent; outline: none; }
 QPushButton[variant="filled"]:focus, QPushButton[variant="fab"]:focus, QPushButton[variant="danger"]:focus { border: 2px solid @text; }
+#olva-apps-page QFrame[role="card"] { background: @surface; border: 1px solid @outline; border-radius: 16px; }
+#olva-apps-page QLabel[role="card-heading"] { font-size: 16px; font-weight: 800; }
+#olva-apps-page QLabel[role="muted"] { color: @muted; font-size: 13px; }
+#olva-apps-page QLabel[role="chip"] { background: @accent10; border: 1px solid @accent35; border-radius: 12px; padding: 4px 10px; font-size: 13px; }
+#olva-apps-page QLabel[role="tile-name"] { font-size: 15px; font-weight: 800; }
+#olva-apps-page QProgressBar { background: @outline; border: none; border-radius: 2px; max-height: 4px; }
+#olva-apps-page QProgressBar::chunk { background: @accent; border-radius: 2px; }
+#section-heading { font-size: 16px; font-weight: 800; }
+#section-count { background: @accent20; color: @accent; border-radius: 9px; padding: 1px 7px; font-size: 11px; font-weight: 800; }
+#section-subtitle { color: @muted; font-size: 13px; }
 )");
     const QColor red = QColor::fromRgba(hud::warningRed);
     const QColor amber = QColor::fromRgba(hud::amber);

@@ -1,17 +1,18 @@
 #include "link/olva_apps_page.h"
 
 #include "i18n/i18n.h"
+#include "link/olva_app_tile.h"
 #include "link/olva_build.h"
 #include "link/olva_hookup.h"
 #include "link/olva_link_text.h"
 #include "link/olva_profile.h"
 #include "link/olva_registry.h"
 #include "link/olva_section_header.h"
+#include "ui/emoji_view.h"
 #include "ui/flow_layout.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
-#include "ui/row_button.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -29,33 +30,6 @@ namespace keywell {
 namespace {
 
 const QString selfId = QStringLiteral("authenticator");
-
-QString rgba(QRgb colour, int alpha) {
-    const QColor c = QColor::fromRgba(colour);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(alpha);
-}
-
-QString pageStyle() {
-    return QStringLiteral(
-               "QFrame[role=\"card\"] { background: %1; border: 1px solid %2; border-radius: 16px; "
-               "}"
-               "QLabel[role=\"card-heading\"] { font-size: 16px; font-weight: 800; }"
-               "QLabel[role=\"muted\"] { color: %3; font-size: 13px; }"
-               "QLabel[role=\"chip\"] { background: %4; border: 1px solid %5; border-radius: 12px;"
-               " padding: 4px 10px; font-size: 13px; }"
-               "QLabel[role=\"emoji\"] { font-size: 22px; }"
-               "QLabel[role=\"tile-emoji\"] { font-size: 30px; }"
-               "QLabel[role=\"tile-name\"] { font-size: 15px; font-weight: 800; }"
-               "QProgressBar { background: %2; border: none; border-radius: 2px; max-height: 4px; }"
-               "QProgressBar::chunk { background: %6; border-radius: 2px; }")
-        .arg(QColor::fromRgba(hud::surface).name(), QColor::fromRgba(hud::outline).name(),
-             QColor::fromRgba(hud::muted).name(), rgba(hud::accent, 26), rgba(hud::accent, 90),
-             QColor::fromRgba(hud::accent).name());
-}
 
 QLabel* text(const QString& content, QWidget* parent, const QString& role = {},
              const QString& name = {}) {
@@ -125,8 +99,9 @@ void OlvaAppsPage::setUpdateSources(SelfUpdateSource self, OtherUpdatesSource ot
 }
 
 OlvaAppsPage::OlvaAppsPage(QWidget* anchor) : ui::Page(anchor, rt(QStringLiteral("TAVERO apps"))) {
+    // Its look is in the theme's style sheet, under this name: a style sheet of its own would
+    // have every control of the page styled twice over.
     setObjectName(QStringLiteral("olva-apps-page"));
-    setStyleSheet(pageStyle());
     body()->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     // The page scrolls to the control that has the keyboard; the area is no Tab stop of its own.
@@ -148,9 +123,11 @@ OlvaAppsPage::OlvaAppsPage(QWidget* anchor) : ui::Page(anchor, rt(QStringLiteral
                 if (state == Qt::ApplicationActive && !_checking)
                     _startCheck();
             });
-    _redraw();
     auto loading = _load();
     Q_UNUSED(loading); // runs on by itself; every step checks that the page is still shown
+    // What is installed is usually known at once, and the loading has drawn the page already.
+    if (_content == nullptr)
+        _redraw();
 }
 
 void OlvaAppsPage::_startCheck() {
@@ -189,7 +166,7 @@ QCoro::Task<void> OlvaAppsPage::_checkUpdates() {
     if (isClosed() || _checking)
         co_return;
     _checking = true;
-    _redraw();
+    _redrawUpdates();
     // This fetches the registry anew.
     auto selfChecking = selfUpdateSource() ? selfUpdateSource()(true) : olvaSelfUpdate(true);
     const std::optional<OlvaUpdate> update = co_await std::move(selfChecking);
@@ -207,7 +184,7 @@ QCoro::Task<void> OlvaAppsPage::_checkUpdates() {
     _otherUpdates = others;
     _installed = installed;
     _checking = false;
-    _redraw();
+    _redrawUpdates();
 }
 
 QCoro::Task<void> OlvaAppsPage::_connect() {
@@ -215,13 +192,13 @@ QCoro::Task<void> OlvaAppsPage::_connect() {
     if (_connecting)
         co_return;
     _connecting = true;
-    _redraw();
+    _redrawConnect();
     auto sharing = shareOlvaProfile(_details);
     const int reached = co_await std::move(sharing);
     if (!self || self->isClosed())
         co_return;
     _connecting = false;
-    _redraw();
+    _redrawConnect();
     ui::MessageBar::show(
         this,
         reached < 1
@@ -239,6 +216,8 @@ QCoro::Task<void> OlvaAppsPage::_open(OlvaApp app) {
 }
 
 void OlvaAppsPage::_redraw() {
+    _connectCardShown = nullptr;
+    _updatesCardShown = nullptr;
     if (_content != nullptr) {
         // A button of the old content may be running its own click: it goes after that.
         _content->hide();
@@ -257,8 +236,10 @@ void OlvaAppsPage::_redraw() {
         _list->addWidget(_content);
         return;
     }
-    column->addWidget(_connectCard());
-    column->addWidget(_updatesCard());
+    _connectCardShown = _connectCard();
+    column->addWidget(_connectCardShown);
+    _updatesCardShown = _updatesCard();
+    column->addWidget(_updatesCardShown);
     QList<OlvaApp> family = olvaApps();
     family.removeIf([](const OlvaApp& app) { return app.id == selfId; });
     for (const auto& [section, apps] : olvaBySection(family)) {
@@ -268,6 +249,31 @@ void OlvaAppsPage::_redraw() {
     }
     column->addStretch(1);
     _list->addWidget(_content);
+}
+
+void OlvaAppsPage::_redrawConnect() {
+    _replaceCard(_connectCardShown, &OlvaAppsPage::_connectCard);
+}
+
+void OlvaAppsPage::_redrawUpdates() {
+    _replaceCard(_updatesCardShown, &OlvaAppsPage::_updatesCard);
+}
+
+void OlvaAppsPage::_replaceCard(QPointer<QWidget>& shown, QWidget* (OlvaAppsPage::*build)()) {
+    // Only the card changes: the list of apps below it stays as it is.
+    auto* column = _content != nullptr ? qobject_cast<QVBoxLayout*>(_content->layout()) : nullptr;
+    const int place = column != nullptr && shown ? column->indexOf(shown.data()) : -1;
+    if (place < 0) {
+        _redraw();
+        return;
+    }
+    QWidget* fresh = (this->*build)();
+    column->insertWidget(place, fresh);
+    // A button of the old card may be running its own click: it goes after that.
+    shown->hide();
+    shown->setParent(nullptr);
+    shown->deleteLater();
+    shown = fresh;
 }
 
 QWidget* OlvaAppsPage::_connectCard() {
@@ -376,9 +382,8 @@ QWidget* OlvaAppsPage::_updateRow(const QString& emoji, const QString& title,
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(12);
-    QLabel* mark = text(emoji, row, QStringLiteral("emoji"));
-    mark->setWordWrap(false);
-    mark->setFixedWidth(34);
+    auto* mark = new ui::EmojiView(emoji, 22, row);
+    mark->setMinimumWidth(34);
     line->addWidget(mark);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -405,27 +410,9 @@ QWidget* OlvaAppsPage::_updateRow(const QString& emoji, const QString& title,
 }
 
 QWidget* OlvaAppsPage::_tile(const OlvaApp& app) {
-    auto* tile = new ui::RowButton(0.10);
+    auto* tile = new OlvaAppTile(app.emoji, app.name, olvaAbout(app));
     tile->setObjectName(QStringLiteral("olva-app-") + app.id);
-    tile->setAccessibleName(app.name);
     tile->setCursor(Qt::PointingHandCursor);
-    auto* line = new QHBoxLayout(tile);
-    line->setContentsMargins(12, 10, 12, 10);
-    line->setSpacing(14);
-    QLabel* mark = text(app.emoji, tile, QStringLiteral("tile-emoji"));
-    mark->setWordWrap(false);
-    mark->setFixedWidth(44);
-    mark->setAlignment(Qt::AlignCenter);
-    line->addWidget(mark);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(text(app.name, tile, QStringLiteral("tile-name")));
-    texts->addWidget(text(olvaAbout(app), tile, QStringLiteral("muted")));
-    line->addLayout(texts, 1);
-    line->addWidget(icon(ui::Icon::OpenExternal, hud::muted, 20, tile));
-    // The labels let the click through to the tile.
-    for (QWidget* child : tile->findChildren<QWidget*>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(tile, &QAbstractButton::clicked, this, [this, app] {
         auto opening = _open(app);
         Q_UNUSED(opening);

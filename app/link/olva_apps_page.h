@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <functional>
 #include <optional>
@@ -42,6 +43,10 @@ public:
 
 private:
     void _redraw();
+    // Rebuild one card in place.
+    void _redrawConnect();
+    void _redrawUpdates();
+    void _replaceCard(QPointer<QWidget>& shown, QWidget* (OlvaAppsPage::*build)());
     void _startCheck();
     QWidget* _connectCard();
     QWidget* _updatesCard();
@@ -51,6 +56,8 @@ private:
 
     QVBoxLayout* _list;
     QWidget* _content = nullptr;
+    QPointer<QWidget> _connectCardShown;
+    QPointer<QWidget> _updatesCardShown;
     std::optional<QSet<QString>> _installed;
     QMap<QString, QString> _details;
     bool _connecting = false;

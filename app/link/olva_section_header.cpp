@@ -1,7 +1,7 @@
 #include "link/olva_section_header.h"
 
 #include "link/olva_link_text.h"
-#include "ui/hud_colors.h"
+#include "ui/emoji_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,25 +17,14 @@ OlvaSectionHeader::OlvaSectionHeader(const OlvaSection& section, int count, QWid
     column->setSpacing(2);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    auto* emoji = new QLabel(section.emoji, this);
-    emoji->setTextFormat(Qt::PlainText);
-    emoji->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    auto* emoji = new ui::EmojiView(section.emoji, 20, this);
     auto* heading = new QLabel(rt(section.heading), this);
     heading->setObjectName(QStringLiteral("section-heading"));
     heading->setTextFormat(Qt::PlainText);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
     auto* badge = new QLabel(QString::number(count), this);
     badge->setObjectName(QStringLiteral("section-count"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setMinimumWidth(22);
-    const QColor accent = QColor::fromRgba(hud::accent);
-    badge->setStyleSheet(
-        QStringLiteral("background: rgba(%1, %2, %3, 50); color: %4; border-radius: 9px;"
-                       " padding: 1px 7px; font-size: 11px; font-weight: 800;")
-            .arg(accent.red())
-            .arg(accent.green())
-            .arg(accent.blue())
-            .arg(accent.name()));
     line->addWidget(emoji);
     line->addWidget(heading);
     line->addWidget(badge);
@@ -43,9 +32,8 @@ OlvaSectionHeader::OlvaSectionHeader(const OlvaSection& section, int count, QWid
     column->addLayout(line);
     auto* subtitle = new QLabel(rt(section.subtitle), this);
     subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setObjectName(QStringLiteral("section-subtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px;").arg(QColor::fromRgba(hud::muted).name()));
     column->addWidget(subtitle);
 }
 

@@ -13,24 +13,31 @@ RowButton::RowButton(double highlightAlpha, QWidget* parent)
 }
 
 QSize RowButton::sizeHint() const {
-    return layout()->sizeHint();
+    return layout() != nullptr ? layout()->sizeHint() : QAbstractButton::sizeHint();
 }
 
 QSize RowButton::minimumSizeHint() const {
-    return layout()->minimumSize();
+    return layout() != nullptr ? layout()->minimumSize() : QAbstractButton::minimumSizeHint();
 }
 
 bool RowButton::hasHeightForWidth() const {
-    return layout()->hasHeightForWidth();
+    return layout() != nullptr ? layout()->hasHeightForWidth()
+                               : QAbstractButton::hasHeightForWidth();
 }
 
 int RowButton::heightForWidth(int width) const {
+    if (layout() == nullptr)
+        return QAbstractButton::heightForWidth(width);
     // Without a wrapping line the layout has no height-for-width of its own.
     return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                          : sizeHint().height();
 }
 
 void RowButton::paintEvent(QPaintEvent*) {
+    paintHighlight();
+}
+
+void RowButton::paintHighlight() {
     const bool highlight = _highlightAlpha > 0 && (underMouse() || isDown());
     if (!highlight && !hasFocus())
         return;

@@ -5,8 +5,8 @@
 namespace keywell::ui {
 
 // A list row that is a button: its size follows the layout the subclass builds (wrapping lines
-// included), and it shows a rounded accent highlight while hovered or pressed. Rows that only
-// show (highlightAlpha 0) never highlight.
+// included; a subclass without a layout sizes itself), and it shows a rounded accent highlight
+// while hovered or pressed. Rows that only show (highlightAlpha 0) never highlight.
 class RowButton : public QAbstractButton {
 public:
     // highlightAlpha: the accent's opacity under the pointer; pressed is always 0.18.
@@ -19,6 +19,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The hover/press highlight and the keyboard's focus ring, for subclasses that paint more.
+    void paintHighlight();
 
 private:
     double _highlightAlpha;

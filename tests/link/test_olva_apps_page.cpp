@@ -2,6 +2,7 @@
 // profile file, the updates card from chosen offers, the family's sections and tiles, and the
 // redraws on a language change and on coming back to the app.
 #include "i18n/i18n.h"
+#include "link/olva_app_tile.h"
 #include "link/olva_apps_button.h"
 #include "link/olva_apps_page.h"
 #include "link/olva_build.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -239,6 +241,38 @@ TEST_F(AppsPageTest, UpdatesCardCountsUpdatesButNotInstallOffersAndChecksAgain) 
     EXPECT_TRUE(button.findChild<QLabel*>("olva-apps-badge")->isHidden());
 }
 
+TEST_F(AppsPageTest, ACheckRedrawsTheUpdatesCardAndLeavesTheListAsItIs) {
+    open();
+    const QPointer<QWidget> card = find("olva-updates-card");
+    const QPointer<QWidget> tile = find("olva-app-kundli");
+    ASSERT_TRUE(card && tile);
+    selfOffer = offerOf("authenticator", 491600);
+    QTest::mouseClick(find<QToolButton>("olva-check-again"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return find("olva-update-self") != nullptr; }));
+    QTest::qWait(10);
+    EXPECT_TRUE(card.isNull());
+    EXPECT_EQ(find("olva-app-kundli"), tile.data());
+    // The card keeps its place above the sections.
+    const QWidget* fresh = find("olva-updates-card");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_LT(fresh->geometry().top(), find("olva-section-general")->geometry().top());
+}
+
+TEST_F(AppsPageTest, ATileShowsTheAppsNameAndDescriptionAndWrapsThem) {
+    open();
+    const auto* tile = find<OlvaAppTile>("olva-app-kundli");
+    ASSERT_NE(tile, nullptr);
+    const OlvaApp kundli = *builtinOlvaApp("kundli");
+    EXPECT_EQ(tile->name(), kundli.name);
+    EXPECT_EQ(tile->about(), olvaAbout(kundli));
+    EXPECT_EQ(tile->accessibleName(), kundli.name);
+    EXPECT_EQ(tile->accessibleDescription(), olvaAbout(kundli));
+    // Narrower, the description takes more lines and the row grows; never below its content.
+    EXPECT_GT(tile->heightForWidth(220), tile->heightForWidth(900));
+    EXPECT_GE(tile->heightForWidth(900), 30 + 20);
+    EXPECT_EQ(tile->height(), tile->heightForWidth(tile->width()));
+}
+
 TEST_F(AppsPageTest, ComingBackToTheAppChecksAgainUnlessACheckRuns) {
     slowChecks = true;
     open();
@@ -262,8 +296,7 @@ TEST_F(AppsPageTest, OneSectionWhenEveryAppIsBusiness) {
     setOlvaApps(apps);
     open();
     EXPECT_EQ(names("^olva-section-"), QStringList({"olva-section-business"}));
-    EXPECT_EQ(find("olva-section-business")->findChild<QLabel*>("section-count")->text(),
-              "20");
+    EXPECT_EQ(find("olva-section-business")->findChild<QLabel*>("section-count")->text(), "20");
     EXPECT_EQ(names("^olva-app-").size(), 20);
     EXPECT_EQ(find("olva-app-authenticator"), nullptr);
 }

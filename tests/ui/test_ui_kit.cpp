@@ -3,6 +3,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/countdown_ring.h"
 #include "ui/dialog.h"
+#include "ui/emoji_picture.h"
 #include "ui/floating_button.h"
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
@@ -341,4 +342,30 @@ TEST(Kit, CountdownRingClampsItsFraction) {
     ring.setState(1, -0.2, Qt::red);
     EXPECT_DOUBLE_EQ(ring.fraction(), 0.0);
     EXPECT_EQ(ring.secondsLeft(), 1);
+}
+
+TEST(Kit, EmojiPicturesAreInColourSharpForTheScreenAndDrawnOnce) {
+    // The lock emoji of the family, alone and with a variation selector.
+    for (const QString& emoji : {QStringLiteral("🔐"), QStringLiteral("🌦️")}) {
+        const QPixmap picture = emojiPicture(emoji, 30, 1.0);
+        ASSERT_FALSE(picture.isNull()) << emoji.toStdString();
+        const QImage image = picture.toImage();
+        bool coloured = false;
+        for (int y = 0; y < image.height() && !coloured; ++y)
+            for (int x = 0; x < image.width() && !coloured; ++x)
+                coloured = QColor(image.pixel(x, y)).hsvSaturation() > 100 &&
+                           qAlpha(image.pixel(x, y)) > 200;
+        EXPECT_TRUE(coloured) << emoji.toStdString();
+        EXPECT_NEAR(picture.height(), 30, 6) << emoji.toStdString();
+        // Asked again, the same picture; on a screen of twice the density, twice the pixels.
+        EXPECT_EQ(emojiPicture(emoji, 30, 1.0).cacheKey(), picture.cacheKey());
+        const QPixmap sharp = emojiPicture(emoji, 30, 2.0);
+        EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+        EXPECT_NEAR(sharp.deviceIndependentSize().height(), picture.height(), 2);
+    }
+    EXPECT_TRUE(emojiPicture(QString(), 30, 1.0).isNull());
+    // A joined sequence is drawn as text: one picture, not one per part.
+    const QPixmap family = emojiPicture(QStringLiteral("👩‍💻"), 30, 1.0);
+    ASSERT_FALSE(family.isNull());
+    EXPECT_LT(family.width(), 3 * 30);
 }
