@@ -75,6 +75,7 @@ void OlvaAppTile::takeFont() {
     _name.setFont(nameFont(font()));
     _about.setFont(aboutFont(font()));
     _laidOutWidth = -1;
+    _known.fill({});
 }
 
 QRectF OlvaAppTile::textBox(int width) const {
@@ -95,8 +96,17 @@ void OlvaAppTile::layOut(int width) const {
 }
 
 int OlvaAppTile::heightForWidth(int width) const {
+    // Shaping the texts is the costly part of a layout, and the layouts ask for the same few
+    // widths again and again while the page opens.
+    for (const Known& known : _known) {
+        if (known.width == width)
+            return known.height;
+    }
     layOut(width);
-    return rowHeight(_textHeight);
+    const int height = rowHeight(_textHeight);
+    _known[_next] = {width, height};
+    _next = (_next + 1) % _known.size();
+    return height;
 }
 
 int OlvaAppTile::rowHeight(qreal textHeight) {
@@ -111,6 +121,8 @@ QSize OlvaAppTile::sizeHint() const {
     const int width = 2 * marginX + emojiColumn + 2 * spacing + markSize + preferredText;
     if (_laidOutWidth >= 0)
         return QSize(width, rowHeight(_textHeight));
+    if (_known.front().width >= 0)
+        return QSize(width, _known.front().height);
     const qreal lines =
         QFontMetricsF(nameFont(font())).height() +
         (_about.text().isEmpty() ? 0 : lineGap + QFontMetricsF(aboutFont(font())).height());

@@ -3,6 +3,7 @@
 #include "ui/row_button.h"
 
 #include <QTextLayout>
+#include <array>
 
 namespace keywell {
 
@@ -41,6 +42,13 @@ private:
     mutable QTextLayout _about;
     mutable int _laidOutWidth = -1;
     mutable qreal _textHeight = 0;
+    // Row heights found for the last few widths.
+    struct Known {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Known, 4> _known;
+    mutable std::size_t _next = 0;
 };
 
 } // namespace keywell

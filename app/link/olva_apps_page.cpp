@@ -13,6 +13,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/wrapping_label.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -33,9 +34,8 @@ const QString selfId = QStringLiteral("authenticator");
 
 QLabel* text(const QString& content, QWidget* parent, const QString& role = {},
              const QString& name = {}) {
-    auto* label = new QLabel(content, parent);
-    label->setTextFormat(Qt::PlainText); // names and details come from outside
-    label->setWordWrap(true);
+    // Plain text: names and details come from outside.
+    auto* label = new ui::WrappingLabel(content, parent);
     if (!role.isEmpty())
         label->setProperty("role", role);
     if (!name.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "link/olva_link_text.h"
 #include "ui/emoji_view.h"
+#include "ui/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,10 +31,8 @@ OlvaSectionHeader::OlvaSectionHeader(const OlvaSection& section, int count, QWid
     line->addWidget(badge);
     line->addStretch(1);
     column->addLayout(line);
-    auto* subtitle = new QLabel(rt(section.subtitle), this);
-    subtitle->setTextFormat(Qt::PlainText);
+    auto* subtitle = new ui::WrappingLabel(rt(section.subtitle), this);
     subtitle->setObjectName(QStringLiteral("section-subtitle"));
-    subtitle->setWordWrap(true);
     column->addWidget(subtitle);
 }
 

@@ -48,10 +48,22 @@ QImage colourGlyph(const QString& emoji, const QFont& font) {
     return image;
 }
 
+// The size the colour glyphs are taken at, then scaled down: the bitmap size of the usual
+// colour emoji font, so its glyphs need no scaling of their own, and one font for every size
+// asked for (loading a font for a size is a large part of the first emoji's cost).
+constexpr int glyphPixels = 109;
+
 QPixmap draw(const QString& emoji, int pixelSize, qreal devicePixelRatio) {
-    if (const QImage glyph = colourGlyph(emoji, emojiFont(qRound(pixelSize * devicePixelRatio)));
-        !glyph.isNull()) {
-        QPixmap picture = QPixmap::fromImage(glyph);
+    const int devicePixels = std::max(qRound(pixelSize * devicePixelRatio), 1);
+    const int takenAt = std::max(devicePixels, glyphPixels);
+    if (QImage glyph = colourGlyph(emoji, emojiFont(takenAt)); !glyph.isNull()) {
+        if (takenAt != devicePixels) {
+            const qreal scale = qreal(devicePixels) / takenAt;
+            glyph = glyph.scaled(std::max(qRound(glyph.width() * scale), 1),
+                                 std::max(qRound(glyph.height() * scale), 1),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        QPixmap picture = QPixmap::fromImage(std::move(glyph));
         picture.setDevicePixelRatio(devicePixelRatio);
         return picture;
     }
