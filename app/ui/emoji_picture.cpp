@@ -60,8 +60,8 @@ QPixmap draw(const QString& emoji, int pixelSize, qreal devicePixelRatio) {
         if (takenAt != devicePixels) {
             const qreal scale = qreal(devicePixels) / takenAt;
             glyph = glyph.scaled(std::max(qRound(glyph.width() * scale), 1),
-                                 std::max(qRound(glyph.height() * scale), 1),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                                 std::max(qRound(glyph.height() * scale), 1), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
         }
         QPixmap picture = QPixmap::fromImage(std::move(glyph));
         picture.setDevicePixelRatio(devicePixelRatio);
@@ -96,10 +96,6 @@ QPixmap emojiPicture(const QString& emoji, int pixelSize, qreal devicePixelRatio
     picture = draw(emoji, pixelSize, devicePixelRatio);
     QPixmapCache::insert(key, picture);
     return picture;
-}
-
-QSize emojiSize(const QString& emoji, int pixelSize) {
-    return emojiPicture(emoji, pixelSize, 1.0).size();
 }
 
 void drawEmoji(QPainter& painter, const QRectF& box, const QString& emoji, int pixelSize,

@@ -14,9 +14,6 @@ namespace keywell::ui {
 // An empty text gives a null picture.
 QPixmap emojiPicture(const QString& emoji, int pixelSize, qreal devicePixelRatio);
 
-// The size the emoji takes at the pixel size, in device-independent pixels.
-QSize emojiSize(const QString& emoji, int pixelSize);
-
 // Draws the emoji centred in the box, from a picture as sharp as the painter's device needs
 // (its pixel ratio times the painter's own magnification, e.g. the whole-interface zoom).
 void drawEmoji(QPainter& painter, const QRectF& box, const QString& emoji, int pixelSize,

@@ -12,7 +12,12 @@ EmojiView::EmojiView(const QString& emoji, int pixelSize, QWidget* parent)
 }
 
 QSize EmojiView::sizeHint() const {
-    return emojiSize(_emoji, _pixelSize);
+    // The emoji box of the pixel size, with a little room: the picture is drawn centred in it.
+    // Measuring the picture itself would decode every emoji laid out, shown or not.
+    if (_emoji.isEmpty())
+        return {};
+    const int side = (_pixelSize * 9 + 7) / 8;
+    return QSize(side, side);
 }
 
 void EmojiView::paintEvent(QPaintEvent*) {
