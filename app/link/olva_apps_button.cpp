@@ -62,7 +62,7 @@ bool OlvaAppsButton::event(QEvent* event) {
         _drawn = true;
         QPointer<OlvaAppsButton> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self)
+            if (self && self->isVisible())
                 olvaCheckForUpdates(self); // runs on by itself, once per run
         });
     }

@@ -13,8 +13,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <cmath>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace keywell {
 
@@ -88,9 +93,10 @@ void storeVersions(const QMap<QString, qint64>& versions) {
     Preferences::instance().setText(versionsKey, QString::fromStdString(object.dump()));
 }
 
-// Creates the folders between root and the file's folder one level at a time, refusing any that
-// exists as something leading out of root (a link); the file's folder, or none.
-std::optional<QString> containedFolder(const QString& root, const QString& name) {
+// The folder of the file called name under root, or none when a part of the way that exists is
+// anything but a plain folder inside root (a link leading out, a file). With create, the missing
+// folders are made one level at a time; without, the way is only looked at.
+std::optional<QString> containedFolder(const QString& root, const QString& name, bool create) {
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     if (canonicalRoot.isEmpty())
         return std::nullopt;
@@ -99,33 +105,70 @@ std::optional<QString> containedFolder(const QString& root, const QString& name)
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         folder += QLatin1Char('/') + parts[i];
         const QFileInfo info(folder);
-        if (!info.exists(folder) && !info.isSymLink() && !QDir().mkdir(folder))
-            return std::nullopt;
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        if (canonical != folder)
+        if (!info.exists() && !info.isSymLink()) {
+            if (!create)
+                continue;
+            if (!QDir().mkdir(folder))
+                return std::nullopt;
+        }
+        const QFileInfo made(folder);
+        if (!made.isDir() || made.canonicalFilePath() != folder)
             return std::nullopt;
     }
     return folder;
 }
 
-// The body of one content file, held to its stated length; none on any failure.
-QCoro::Task<std::optional<QByteArray>> fetchFile(QString url, QString part, qint64 bytes) {
+// The place of the file called name under root, when nothing on the way leads out of root and
+// the place is free for a file; create makes the missing folders.
+std::optional<QString> containedTarget(const QString& root, const QString& name, bool create) {
+    const std::optional<QString> holder = containedFolder(root, name, create);
+    if (!holder)
+        return std::nullopt;
+    const QString target = QDir(*holder).filePath(name.section(QLatin1Char('/'), -1));
+    const QFileInfo info(target);
+    if (info.isSymLink() || info.isDir())
+        return std::nullopt;
+    return target;
+}
+
+// The body of one content file, held to its stated length; none on any failure. It streams into
+// a scratch file of scratchFolder that goes with this call, so nothing under the file's own name
+// and no folder for it exist before the body has been checked.
+QCoro::Task<std::optional<QByteArray>> fetchFile(QString url, QString scratchFolder, qint64 bytes) {
+    QTemporaryFile scratch(QDir(scratchFolder).filePath(QStringLiteral(".download-XXXXXX")));
+    if (!scratch.open())
+        co_return std::nullopt;
+    scratch.close(); // the transfer writes it by name
     OlvaTransferLimits limits;
     limits.startMs = fileTimeoutMs;
     limits.pauseMs = fileTimeoutMs;
     limits.wholeMs = fileTimeoutMs;
     limits.maxBytes = maxContentBytes;
     std::unique_ptr<OlvaPackageTransfer, DeleteLater> transfer(
-        new OlvaPackageTransfer(QUrl(url), part, bytes, limits, {}));
+        new OlvaPackageTransfer(QUrl(url), scratch.fileName(), bytes, limits, {}));
     auto ended = qCoro(transfer.get(), &OlvaPackageTransfer::finished);
     transfer->start();
     const std::optional<QString> error = co_await std::move(ended);
     if (!error || !error->isEmpty() || transfer->received() != bytes)
         co_return std::nullopt;
-    QFile file(part);
+    QFile file(scratch.fileName());
     if (!file.open(QIODevice::ReadOnly))
         co_return std::nullopt;
     co_return file.readAll();
+}
+
+// Writes the text to path (created or emptied) and flushes it to the disk, so that the rename
+// that follows can never put a file that is still only in memory in place of a good copy.
+bool writeFlushed(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
+        !file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        return false;
+#endif
+    return true;
 }
 
 bool strictUtf8(const QByteArray& bytes) {
@@ -196,7 +239,9 @@ std::optional<QStringList> olvaContentToFetch(const Json& manifest,
 }
 
 bool olvaContentNameContained(const QString& name) {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    // A NUL would cut the name short where the system reads it.
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)))
         return false;
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     if (drive.match(name).hasMatch())
@@ -251,29 +296,36 @@ QCoro::Task<int> _refresh(QString base, QString folder) {
         const auto bytes = entry.find("bytes");
         if (bytes == entry.end())
             continue;
+        // A length with a fraction matches no body.
+        if (bytes->is_number_float() && std::trunc(bytes->get<double>()) != bytes->get<double>())
+            continue;
         const std::optional<qint64> length = wholeNumber(*bytes);
-        if (!length || *length < 0 || *length > maxContentBytes)
+        // An empty body is no JSON document: such an entry is not even asked for.
+        if (!length || *length < 1 || *length > maxContentBytes)
             continue;
-        const std::optional<QString> holder = containedFolder(folder, name);
-        if (!holder)
+        // A way out of the folder that is already on disk is refused before anything is fetched.
+        if (!containedTarget(folder, name, false))
             continue;
-        const QString target = QDir(*holder).filePath(name.section(QLatin1Char('/'), -1));
-        if (QFileInfo(target).isSymLink() || QFileInfo(target).isDir())
-            continue;
-        const QString part = target + QStringLiteral(".part");
         QString pathText;
         if (path != entry.end())
             pathText = path->is_string() ? QString::fromStdString(path->get<std::string>())
                                          : QString::fromStdString(path->dump());
-        auto fetching = fetchFile(base + QLatin1Char('/') + pathText, part, *length);
+        auto fetching = fetchFile(base + QLatin1Char('/') + pathText, folder, *length);
         const std::optional<QByteArray> body = co_await std::move(fetching);
         if (!body || !strictUtf8(*body) ||
             !parseBoundedJson(std::string_view(body->constData(), body->size()),
-                              JsonLimits{128, std::size_t(maxContentBytes), 4'000'000})) {
+                              JsonLimits{128, std::size_t(maxContentBytes), 4'000'000}))
+            continue;
+        // Only a checked body gets its folders.
+        const std::optional<QString> placed = containedTarget(folder, name, true);
+        if (!placed)
+            continue;
+        const QString& target = *placed;
+        const QString part = target + QStringLiteral(".part");
+        if (QFileInfo(part).isSymLink() || !writeFlushed(part, *body)) {
             QFile::remove(part);
             continue;
         }
-        // The .part file already holds the checked body, flushed; it takes the file's place.
         QFile::remove(target);
         if (!QFile::rename(part, target)) {
             QFile::remove(part);

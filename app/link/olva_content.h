@@ -34,8 +34,8 @@ QString olvaContentFolder();
 std::optional<QStringList> olvaContentToFetch(const nlohmann::ordered_json& manifest,
                                               const QMap<QString, qint64>& stored, qint64 build);
 
-// True when name may be stored under the content folder: relative, no "\", no drive letter, and
-// no empty, "." or ".." part.
+// True when name may be stored under the content folder: relative, no "\" or NUL, no drive
+// letter, and no empty, "." or ".." part.
 bool olvaContentNameContained(const QString& name);
 
 // This run's one content sync (the first call starts it; later calls share it): the number of

@@ -2,6 +2,7 @@
 
 #include "link/olva_build.h"
 #include "link/olva_download.h"
+#include "link/olva_hookup.h"
 #include "link/olva_link_text.h"
 #include "link/olva_package_check.h"
 #include "link/olva_process_control.h"
@@ -124,8 +125,9 @@ QCoro::Task<std::optional<OlvaUpdate>> olvaSelfUpdate(bool force) {
     const std::optional<OlvaApp> app = olvaAppById(selfId);
     if (!app)
         co_return std::nullopt;
-    // The desktop has no processor-type list (that is the phone's package choice).
-    co_return olvaOffer(*app, olvaBuild, {}, false);
+    auto listing = olvaDeviceAbis();
+    const QStringList abis = co_await std::move(listing);
+    co_return olvaOffer(*app, olvaBuild, abis, false);
 }
 
 QCoro::Task<QList<OlvaUpdate>> olvaOtherUpdates() {

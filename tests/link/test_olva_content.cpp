@@ -43,6 +43,9 @@ TEST(OlvaContentNames, OnlyNamesThatStayInsideTheFolder) {
     for (const char* name : {"", "/etc/passwd", "../up.json", "a/../../up.json", "a\\b.json",
                              "C:up.json", "c:/up.json", "a//b.json", "a/", "./a.json", "a/.."})
         EXPECT_FALSE(olvaContentNameContained(QString::fromUtf8(name))) << name;
+    // The system would read a name only up to a NUL.
+    EXPECT_FALSE(
+        olvaContentNameContained(QStringLiteral("a.json") + QChar(0) + QStringLiteral("x")));
 }
 
 class OlvaContentSyncTest : public ::testing::Test {
@@ -121,6 +124,48 @@ TEST_F(OlvaContentSyncTest, StoresCheckedFilesAndSkipsEveryOtherKind) {
     EXPECT_EQ(sync(), 1);
     EXPECT_EQ(requests("tips.json"), 2);
     EXPECT_EQ(requests("sub/dir/more.json"), 1);
+}
+
+TEST_F(OlvaContentSyncTest, AFailedFileLeavesTheGoodCopyAndNoFolderOrScratchFileBehind) {
+    const QByteArray good = R"({"tips":["one"]})";
+    test::writeFile(folder + "/kept.json", R"({"old":1})");
+    prefs->setText("olva.content.versions",
+                   QString::fromStdString(Json{{"kept.json", olvaBuild + 1}}.dump()));
+    const auto servedAt = [&](const std::string& name) {
+        return QString::fromStdString("/c/" + files[name]["path"].get<std::string>());
+    };
+    offer("kept.json", good, good.size() + 1);
+    offer("short/a.json", good, good.size() + 1);
+    offer("long/a.json", good, good.size() - 1);
+    offer("not-json/a.json", "{oops}", 6);
+    offer("no-bytes/a.json", good, nullptr);
+    offer("fraction/a.json", good, double(good.size()) + 0.5);
+    offer("zero/a.json", "", 0);
+    offer("gone/a.json", good, good.size());
+    server.serve(servedAt("gone/a.json"), good, 404);
+    // A body without a stated length that runs far past the manifest's "bytes".
+    offer("unsized/a.json", good, good.size());
+    server.serveRaw(servedAt("unsized/a.json"), "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                                                    good + QByteArray(1 << 20, ' '));
+    offer("kept.json/inside-a-file.json", good, good.size());
+    offer(std::string("nul\0/a.json", 11), good, good.size());
+    offer(std::string(300, 'x') + "/a.json", good, good.size());
+    offer("ok/a.json", good, good.size());
+
+    EXPECT_EQ(sync(), 1);
+    QStringList onDisk;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        onDisk.append(it.next().mid(folder.size() + 1));
+    onDisk.sort();
+    // "link" is the fixture's way out of the folder.
+    EXPECT_EQ(onDisk, (QStringList{"kept.json", "link", "ok", "ok/a.json"}));
+    EXPECT_EQ(readFile(folder + "/kept.json"), R"({"old":1})");
+    const Json stored = Json::parse(prefs->text("olva.content.versions").value().toStdString());
+    EXPECT_EQ(stored, (Json{{"kept.json", olvaBuild + 1}, {"ok/a.json", olvaBuild + 7}}));
+    for (const char* unasked : {"zero/a.json", "kept.json/inside-a-file.json"})
+        EXPECT_EQ(requests(unasked), 0) << unasked;
 }
 
 TEST_F(OlvaContentSyncTest, AManifestWithAVersionThatIsNotANumberStoresNothing) {

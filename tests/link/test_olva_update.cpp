@@ -1,12 +1,15 @@
 #include "link/olva_build.h"
 #include "link/olva_process_control.h"
 #include "link/olva_update.h"
+#include "link/olva_update_progress.h"
 #include "release_fixture.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -144,6 +147,35 @@ TEST_F(OlvaUpdateTest, RunOlvaUpdateDownloadsWithItsDialogThenRestartsOrSaysWhyN
     const int dialogs = root.findChildren<QWidget*>("update-progress").size();
     EXPECT_FALSE(await(runOlvaUpdate(&root, sibling)));
     EXPECT_EQ(root.findChildren<QWidget*>("update-progress").size(), dialogs);
+}
+
+TEST(OlvaUpdateProgress, SaysDownloadingThenTheRoundedPercentAndOnlyItsOwnerClosesIt) {
+    QWidget root;
+    root.resize(400, 600);
+    root.show();
+    auto* dialog = new OlvaUpdateProgress(&root, QStringLiteral("🔐 TAVERO Authenticator"));
+    auto showing = dialog->exec();
+    Q_UNUSED(showing);
+    const auto* text = dialog->findChild<QLabel*>("update-progress-text");
+    const auto* bar = dialog->findChild<QProgressBar*>("update-progress-bar");
+    ASSERT_TRUE(text && bar);
+    EXPECT_EQ(text->text(), "Downloading…");
+    EXPECT_EQ(bar->maximum(), 0); // runs without a value
+    const struct {
+        double fraction;
+        const char* shown;
+    } cases[] = {{0.0, "Downloading…  0%"},
+                 {0.126, "Downloading…  13%"},
+                 {0.994, "Downloading…  99%"},
+                 {1.0, "Downloading…  100%"}};
+    for (const auto& c : cases) {
+        dialog->setFraction(c.fraction);
+        EXPECT_EQ(text->text(), QString::fromUtf8(c.shown)) << c.fraction;
+        EXPECT_EQ(double(bar->value()) / bar->maximum(), c.fraction) << c.fraction;
+    }
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST(OlvaOffer, ReadsThisDesktopsMapAndCountsNoInstallOffers) {
