@@ -15,6 +15,16 @@ QProcessEnvironment environment(const QString& dataDir) {
     return env;
 }
 
+// Ends a running copy as a session does, so it removes its single-instance socket; a killed
+// copy would leave that socket in the temporary folder. Killed only if it does not end.
+void endCopy(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 } // namespace
 
 TEST(HostProcess, EndsWithCodeOneWhenTheLibraryIsMissing) {
@@ -81,11 +91,8 @@ TEST(HostProcess, SecondStartOnTheSameDataFolderLeavesTheFirstRunning) {
     other.setProcessEnvironment(environment(dir.filePath("other-folder")));
     other.start(KEYWELL_PROGRAM, {});
     EXPECT_FALSE(other.waitForFinished(1500));
-    other.kill();
-    other.waitForFinished();
-
-    first.kill();
-    first.waitForFinished();
+    endCopy(other);
+    endCopy(first);
 }
 
 TEST(HostProcess, SigtermEndsTheRunNormallyThroughTheEventLoop) {
