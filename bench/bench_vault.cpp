@@ -31,16 +31,9 @@ QList<OtpAccount> manyAccounts() {
     return accounts;
 }
 
-test::MemorySecureBox* installBox() {
-    auto owned = std::make_unique<test::MemorySecureBox>();
-    test::MemorySecureBox* box = owned.get();
-    SecureBox::setInstance(std::move(owned));
-    return box;
-}
-
 // One changing operation (next code of the first account): the whole list encoded and written.
 void VaultSave(benchmark::State& state) {
-    installBox();
+    test::installMemorySecureBox();
     Vault vault;
     QCoro::waitFor(vault.addAll(manyAccounts()));
     const OtpAccount first = vault.accounts().front();
@@ -64,7 +57,7 @@ void VaultSaveToDisk(benchmark::State& state) {
 BENCHMARK(VaultSaveToDisk)->Unit(benchmark::kMillisecond);
 
 void VaultLoad(benchmark::State& state) {
-    test::MemorySecureBox* box = installBox();
+    test::MemorySecureBox* box = test::installMemorySecureBox();
     box->values.insert(Vault::storageKey, Vault::encode(manyAccounts()));
     Vault vault;
     for (auto _ : state) {

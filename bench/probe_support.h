@@ -38,7 +38,7 @@ inline QList<OtpAccount> sampleAccounts(int count) {
 // In-memory secure box and preferences as the shared instances with `pin` as the PIN, and the
 // three services over them holding `accounts`; the lock is loaded, so the app starts locked.
 inline Services memoryServices(const QList<OtpAccount>& accounts, const QString& pin) {
-    SecureBox::setInstance(std::make_unique<test::MemorySecureBox>());
+    test::installMemorySecureBox();
     test::installMemoryPreferences();
     {
         AppLock lock;

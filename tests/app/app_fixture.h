@@ -23,9 +23,7 @@ namespace keywell::test {
 class AppFixture : public ::testing::Test {
 protected:
     AppFixture() {
-        auto ownedBox = std::make_unique<MemorySecureBox>();
-        box = ownedBox.get();
-        SecureBox::setInstance(std::move(ownedBox));
+        box = installMemorySecureBox();
         preferences = installMemoryPreferences();
         Clock::setCurrent(&clock);
         // No placements: nothing listens on the discard port of this machine.

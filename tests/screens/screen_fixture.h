@@ -56,9 +56,7 @@ public:
 class ScreenFixture : public ::testing::Test {
 protected:
     ScreenFixture() {
-        auto ownedBox = std::make_unique<MemorySecureBox>();
-        box = ownedBox.get();
-        SecureBox::setInstance(std::move(ownedBox));
+        box = installMemorySecureBox();
         preferences = installMemoryPreferences();
         auto ownedPicker = std::make_unique<TestFilePicker>();
         picker = ownedPicker.get();

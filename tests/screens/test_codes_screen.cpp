@@ -50,11 +50,7 @@ OtpAccount account(const QString& id, const QString& issuer, const QString& labe
 }
 
 struct StoresInstalled {
-    StoresInstalled() {
-        auto owned = std::make_unique<test::MemorySecureBox>();
-        box = owned.get();
-        SecureBox::setInstance(std::move(owned));
-    }
+    StoresInstalled() { box = test::installMemorySecureBox(); }
     test::MemorySecureBox* box;
 };
 

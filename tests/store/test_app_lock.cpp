@@ -25,9 +25,7 @@ const QString wrongPin = QStringLiteral("000000");
 class AppLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto owned = std::make_unique<MemorySecureBox>();
-        box = owned.get();
-        SecureBox::setInstance(std::move(owned));
+        box = test::installMemorySecureBox();
         Clock::setCurrent(&clock);
         lock = makeLock();
     }

@@ -66,9 +66,7 @@ public:
 class VaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto owned = std::make_unique<MemorySecureBox>();
-        box = owned.get();
-        SecureBox::setInstance(std::move(owned));
+        box = test::installMemorySecureBox();
         Clock::setCurrent(&clock);
         vault = std::make_unique<Vault>();
         QObject::connect(vault.get(), &Vault::changed, [this] { ++notified; });

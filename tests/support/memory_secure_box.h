@@ -5,6 +5,7 @@
 #include <QCoroTimer>
 #include <QMap>
 #include <chrono>
+#include <memory>
 
 namespace keywell::test {
 
@@ -46,5 +47,14 @@ public:
     QString slowKey;
     std::chrono::milliseconds slowReadMs{0};
 };
+
+// Makes a fresh in-memory box the application's secure box and returns it; the shared instance
+// owns it until `SecureBox::setInstance` replaces it.
+inline MemorySecureBox* installMemorySecureBox() {
+    auto owned = std::make_unique<MemorySecureBox>();
+    MemorySecureBox* box = owned.get();
+    SecureBox::setInstance(std::move(owned));
+    return box;
+}
 
 } // namespace keywell::test
