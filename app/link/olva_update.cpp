@@ -210,6 +210,10 @@ QCoro::Task<bool> _pendingWindows(QWidget* context, Preferences& preferences) {
                 preferences.remove(readyKey);
                 co_return false;
             }
+            // An install that became read-only (now owned by a package manager) cannot take it:
+            // saying "Updating" at every start and then nothing would be a false promise.
+            if (!installWritable())
+                co_return false;
             if (screen)
                 ui::MessageBar::show(screen, rt(QStringLiteral("Updating to the new version…")));
             auto waiting = QCoro::sleepFor(1500ms);

@@ -114,6 +114,20 @@ TEST_F(OlvaUpdateTest, APendingPackageIsAppliedAtStartOnceAndOnlyWhileNewerAndIn
     }
 }
 
+TEST_F(OlvaUpdateTest, APendingPackageWaitsQuietlyWhileTheInstallCannotTakeIt) {
+    storeReady(offer.build, package, offer);
+    // The program is not where it runs from any more (as for an install that is not ours).
+    olvaProcessControl().programPath = [this] {
+        return dir.filePath("elsewhere/keywell");
+    };
+    EXPECT_FALSE(await(_pendingWindows(&root, *prefs)));
+    QTest::qWait(10);
+    EXPECT_EQ(message(), QString());
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(prefs->integer("olva.update.tried").has_value());
+    EXPECT_TRUE(prefs->text("olva.update.ready").has_value());
+}
+
 TEST_F(OlvaUpdateTest, RunOlvaUpdateDownloadsWithItsDialogThenRestartsOrSaysWhyNot) {
     test::RawHttpServer server;
     server.serve("/authenticator-491543.zip", test::readFile(package));
