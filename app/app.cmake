@@ -36,5 +36,12 @@ set_target_properties(app PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/host/data
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+if(NOT WIN32 AND NOT APPLE)
+    # The static layers inside are built with default visibility (tests link them directly), so
+    # the version script is what keeps their symbols out of the dynamic table.
+    target_link_options(app PRIVATE
+        -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/app_exports.map -Wl,-O1)
+    set_target_properties(app PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/app_exports.map)
+endif()
 # The camera library goes beside it, loaded when the first scan opens.
 add_dependencies(app keywell_camera)
