@@ -8,6 +8,7 @@
 #include "platform/app_paths.h"
 #include "platform/preferences.h"
 #include "single_instance.h"
+#include "ui/first_paint.h"
 #include "ui/window_memory.h"
 
 #include <QApplication>
@@ -44,8 +45,6 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
         [](const QString& text) { keywell::handleOlvaLink(keywell::parseOlvaLink(text)); });
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // Title bar, task bar and switcher show the app's own icon.
-    QApplication::setWindowIcon(keywell::appIcon());
     auto* content = static_cast<QWidget*>(context->content);
     // The window opens where it was left, fitted to the screens there are now.
     auto* memory =
@@ -62,6 +61,10 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
     keywell::main(content, ready, arguments)
         .then(
             [instance](keywell::AuthApp* root) {
+                // Title bar, task bar and switcher show the app's own icon: drawn at eight
+                // sizes, it would hold back the first frame, so it follows that frame at once.
+                keywell::ui::afterFirstPaint(
+                    root, 1000, [] { QApplication::setWindowIcon(keywell::appIcon()); });
                 QObject::connect(instance, &keywell::SingleInstance::activationRequested, root,
                                  &keywell::AuthApp::activate);
                 // Quitting closes the window first, so that what runs on closing (installing a

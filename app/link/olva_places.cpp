@@ -102,7 +102,7 @@ QString OlvaPlaces::today() {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).date().toString(Qt::ISODate);
 }
 
-QCoro::Task<void> OlvaPlaces::start() {
+QCoro::Task<void> OlvaPlaces::start(FetchLater fetchLater) {
     OlvaPlaces& self = instance();
     if (self._started)
         co_return;
@@ -124,7 +124,10 @@ QCoro::Task<void> OlvaPlaces::start() {
     if (!closedToday.isEmpty())
         _setClosed(std::move(closedToday));
     // In the background: the stored list shows meanwhile.
-    refresh(code);
+    if (fetchLater)
+        fetchLater([code] { refresh(code); });
+    else
+        refresh(code);
 }
 
 QCoro::Task<void> OlvaPlaces::refresh(QString code) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace keywell {
@@ -23,9 +24,12 @@ public:
     static const QList<Item>& items();
     static const QSet<QString>& closed();
 
+    // Hands the background fetch to whoever decides when it may begin (empty: at once).
+    using FetchLater = std::function<void(std::function<void()>)>;
+
     // Once per process: the stored list for the app language, today's closed ids, then a fetch
-    // in the background.
-    static QCoro::Task<void> start();
+    // in the background, begun through fetchLater when given.
+    static QCoro::Task<void> start(FetchLater fetchLater = {});
     // Fetches the items for a language; only a 200 reply with "ok" true changes anything.
     static QCoro::Task<void> refresh(QString code);
     // The current day in UTC+05:30 as "YYYY-MM-DD", whatever the device's time zone.

@@ -2,6 +2,7 @@
 
 #include "link/olva_place_item.h"
 #include "link/olva_places.h"
+#include "ui/first_paint.h"
 #include "ui/hud_colors.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -113,7 +114,11 @@ void OlvaPlacesHost::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!_started) {
         _started = true;
-        OlvaPlaces::start();
+        // The stored list is there for the first frame; the fetch (and the network set-up it
+        // brings) waits until that frame is drawn.
+        OlvaPlaces::start([this](std::function<void()> fetch) {
+            ui::afterFirstPaint(this, 1000, std::move(fetch));
+        });
     }
 }
 
