@@ -10,7 +10,14 @@ AppLibrary::AppLibrary(const QString& programDir)
     _library.setLoadHints(QLibrary::PreventUnloadHint);
 }
 
+void AppLibrary::startLoading() {
+    if (!_loading.valid())
+        _loading = std::async(std::launch::async, [this] { return _library.load(); });
+}
+
 KeywellAppEntry AppLibrary::entry() {
+    if (_loading.valid())
+        _loading.get();
     if (!_library.isLoaded() && !_library.load())
         return nullptr;
     return reinterpret_cast<KeywellAppEntry>(_library.resolve(KEYWELL_APP_ENTRY));

@@ -4,6 +4,7 @@
 
 #include <QLibrary>
 #include <QString>
+#include <future>
 
 namespace keywell::host {
 
@@ -13,7 +14,10 @@ class AppLibrary {
 public:
     explicit AppLibrary(const QString& programDir);
 
-    // Loads the library and resolves its entry point; nullptr when either cannot be had.
+    // Starts loading the library on a worker thread, so that the caller can go on meanwhile.
+    void startLoading();
+    // Loads the library (or waits for the load started) and resolves its entry point; nullptr
+    // when either cannot be had.
     KeywellAppEntry entry();
     QString errorString() const { return _library.errorString(); }
 
@@ -21,6 +25,8 @@ public:
 
 private:
     QLibrary _library;
+    // Declared after the library: destroyed, and so waited for, before it.
+    std::future<bool> _loading;
 };
 
 } // namespace keywell::host

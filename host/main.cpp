@@ -8,6 +8,7 @@
 #include "windows_host.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -48,6 +49,12 @@ int run(int argc, char** argv) {
         argumentPointers.push_back(argument.constData());
 
     AppLibrary library(QCoreApplication::applicationDirPath());
+    // Loading the library with its dependencies (mostly relocating them) takes about as long as
+    // what the first frame needs from the system anyway: the window, the accessibility bus that
+    // naming it connects to, and the font database. The two run side by side.
+    library.startLoading();
+    HostWindow window;
+    QFontDatabase::families();
     const KeywellAppEntry entry = library.entry();
     if (entry == nullptr) {
         std::fprintf(stderr, "keywell: cannot load the application library: %s\n",
@@ -55,7 +62,6 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    HostWindow window;
     KeywellHostContext context{};
     context.abiVersion = KEYWELL_APP_ABI_VERSION;
     context.content = window.content();
