@@ -36,7 +36,8 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
     }
 
     auto* instance = new keywell::SingleInstance(keywell::dataFolder(), qApp);
-    if (!instance->acquire(link)) {
+    // Later starts are served once the first frame is drawn (below); one meanwhile waits.
+    if (!instance->acquireFolder(link)) {
         delete instance;
         return KeywellAppAlreadyRunning;
     }
@@ -50,6 +51,13 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
     auto* memory =
         new keywell::ui::WindowMemory(content->window(), keywell::Preferences::instance());
     memory->restore();
+    // Right after the first frame (whatever it shows, the lock screen or a word about a slow
+    // credential store): the socket for later starts, and the app's own icon in title bar, task
+    // bar and switcher, drawn at eight sizes. Neither holds the frame back.
+    keywell::ui::afterFirstPaint(content, 1000, [instance] {
+        instance->listen();
+        QApplication::setWindowIcon(keywell::appIcon());
+    });
     const auto ready = [context] {
         context->firstFrameReady(context->host);
     };
@@ -61,10 +69,6 @@ extern "C" Q_DECL_EXPORT int keywell_app_run(const KeywellHostContext* context) 
     keywell::main(content, ready, arguments)
         .then(
             [instance](keywell::AuthApp* root) {
-                // Title bar, task bar and switcher show the app's own icon: drawn at eight
-                // sizes, it would hold back the first frame, so it follows that frame at once.
-                keywell::ui::afterFirstPaint(
-                    root, 1000, [] { QApplication::setWindowIcon(keywell::appIcon()); });
                 QObject::connect(instance, &keywell::SingleInstance::activationRequested, root,
                                  &keywell::AuthApp::activate);
                 // Quitting closes the window first, so that what runs on closing (installing a

@@ -3,10 +3,12 @@
 #include "platform/durable_file.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QThread>
 
 namespace keywell {
 
@@ -15,6 +17,7 @@ namespace {
 const QByteArray activateLine = QByteArrayLiteral("activate");
 const QByteArray linkPrefix = QByteArrayLiteral("link ");
 constexpr int connectTimeoutMs = 2000;
+constexpr int retryMs = 20;
 // Far above any real request; a peer that sends more is cut off.
 constexpr qsizetype maxRequestBytes = 16 * 1024;
 } // namespace
@@ -35,6 +38,13 @@ QString SingleInstance::serverName(const QString& dataFolder) {
 }
 
 bool SingleInstance::acquire(const QString& link) {
+    if (!acquireFolder(link))
+        return false;
+    listen();
+    return true;
+}
+
+bool SingleInstance::acquireFolder(const QString& link) {
     _link = link;
     // The first thing made in the data folder, so it is private before anything is put in it
     // (and one left wider by an earlier version is narrowed with its files).
@@ -54,6 +64,13 @@ bool SingleInstance::acquire(const QString& link) {
         return true;
     }
     QFile::setPermissions(lockPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    _held = true;
+    return true;
+}
+
+void SingleInstance::listen() {
+    if (!_held || _server.isListening())
+        return;
     const QString name = serverName(_folder);
     // A socket left behind by a copy that crashed would block listening.
     QLocalServer::removeServer(name);
@@ -68,7 +85,6 @@ bool SingleInstance::acquire(const QString& link) {
             }
         });
     }
-    return true;
 }
 
 void SingleInstance::_read(QLocalSocket* socket) {
@@ -92,9 +108,20 @@ void SingleInstance::_read(QLocalSocket* socket) {
 
 bool SingleInstance::_askRunningCopy() {
     QLocalSocket socket;
-    socket.connectToServer(serverName(_folder));
-    if (!socket.waitForConnected(connectTimeoutMs))
-        return false;
+    // The running copy may hold the folder and not listen yet (it is still starting): asked
+    // again until it does, within the same bound.
+    QDeadlineTimer deadline(connectTimeoutMs);
+    for (;;) {
+        socket.connectToServer(serverName(_folder));
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        const auto error = socket.error();
+        if ((error != QLocalSocket::ServerNotFoundError &&
+             error != QLocalSocket::ConnectionRefusedError) ||
+            deadline.remainingTime() <= retryMs)
+            return false;
+        QThread::msleep(retryMs);
+    }
     QByteArray request = activateLine + '\n';
     // A link on one line only; one that would break the line is not passed on.
     if (!_link.isEmpty() && !_link.contains(QLatin1Char('\n')) &&

@@ -20,9 +20,16 @@ public:
     explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this copy is the one that runs. Otherwise the running copy has been asked to
-    // come to the front and given link (an incoming family link, when this start has one).
+    // True when this copy is the one that runs; it then serves later starts at once. Otherwise
+    // the running copy has been asked to come to the front and given link (an incoming family
+    // link, when this start has one).
     bool acquire(const QString& link = {});
+    // As acquire, but later starts are served only once listen() is called; until then they
+    // wait for it (up to two seconds). Lets a start show its window before it sets up the
+    // socket.
+    bool acquireFolder(const QString& link = {});
+    // Serves later starts from now on (once; nothing when the folder is not held).
+    void listen();
 
     static QString serverName(const QString& dataFolder);
 
@@ -38,6 +45,7 @@ private:
 
     QString _folder;
     std::unique_ptr<QLockFile> _lock;
+    bool _held = false;
     QString _link;
     // Declared before the server: its sockets report their end while it is destroyed.
     QHash<QLocalSocket*, QByteArray> _pending;

@@ -7,6 +7,7 @@
 #include "utf8_arguments.h"
 #include "windows_host.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <cstdio>
@@ -50,10 +51,12 @@ int run(int argc, char** argv) {
 
     AppLibrary library(QCoreApplication::applicationDirPath());
     // Loading the library with its dependencies (mostly relocating them) takes about as long as
-    // what the first frame needs from the system anyway: the window, the accessibility bus that
-    // naming it connects to, and the font database. The two run side by side.
+    // what the first frame needs from the system anyway: the window, the accessibility bridge
+    // (a session bus connection, made at the first widget shown or named) and the font
+    // database. The two run side by side.
     library.startLoading();
     HostWindow window;
+    QAccessible::isActive();
     QFontDatabase::families();
     const KeywellAppEntry entry = library.entry();
     if (entry == nullptr) {

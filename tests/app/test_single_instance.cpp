@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace keywell;
 
@@ -111,6 +114,31 @@ TEST(SingleInstance, ASecondStartWithALinkHandsItToTheRunningCopy) {
     EXPECT_FALSE(third.acquire(QStringLiteral("olvaauthenticator://open/pair?t=a\nlink x")));
     EXPECT_TRUE(activation.wait(5000));
     EXPECT_EQ(links.count(), 1);
+}
+
+TEST(SingleInstance, ASecondStartBeforeTheFirstListensIsHeardOnceItDoes) {
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    // Holding the folder, its window not shown yet: no socket so far.
+    ASSERT_TRUE(first.acquireFolder());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+
+    const QString link =
+        QStringLiteral("olvaauthenticator://open/add?uri=otpauth%3A%2F%2Ftotp%2FA");
+    std::atomic<int> secondRuns{-1};
+    std::thread second([&] {
+        SingleInstance copy(dir.path());
+        secondRuns = copy.acquire(link) ? 1 : 0;
+    });
+    QTest::qWait(200);
+    // Still asking rather than given up.
+    EXPECT_EQ(secondRuns, -1);
+    first.listen();
+    EXPECT_TRUE(links.wait(5000));
+    second.join();
+    EXPECT_EQ(secondRuns, 0);
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.first().first().toString(), link);
 }
 
 TEST(SingleInstance, ServerNameDependsOnlyOnTheFolder) {
