@@ -13,14 +13,8 @@
 #include "link/olva_registry.h"
 #include "link/olva_registry_document.h"
 #include "link/olva_section_header.h"
-#include "platform/preferences.h"
-#include "platform/secure_box.h"
-#include "store/app_lock.h"
-#include "store/approvals.h"
-#include "store/vault.h"
+#include "probe_support.h"
 #include "support/await.h"
-#include "support/memory_preferences.h"
-#include "support/memory_secure_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -148,25 +142,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    SecureBox::setInstance(std::make_unique<test::MemorySecureBox>());
-    Preferences::setInstance(std::make_unique<test::MemoryPreferences>());
-    {
-        AppLock lock;
-        test::await(lock.setPin(QStringLiteral("123456")));
-    }
-    Services services{new Vault, new AppLock,
-                      new Approvals(SecureBox::instance(), Preferences::instance())};
-    QList<OtpAccount> list;
-    for (int i = 0; i < accounts; ++i) {
-        OtpAccount account;
-        account.id = QString::number(i);
-        account.issuer = QStringLiteral("Example %1").arg(i);
-        account.label = QStringLiteral("user%1@example.com").arg(i);
-        account.secret = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
-        list.append(account);
-    }
-    test::await(services.vault->addAll(list));
-    test::await(services.lock->load());
+    Services services =
+        bench::memoryServices(bench::sampleAccounts(accounts), QStringLiteral("123456"));
     setOlvaApps(*registry.apps);
 
     QWidget window;
