@@ -5,6 +5,7 @@
 #include "engine/otp_account.h"
 #include "i18n/i18n.h"
 #include "store/vault.h"
+#include "ui/chooser_box.h"
 #include "ui/hud_colors.h"
 
 #include <QComboBox>
@@ -39,7 +40,7 @@ QLineEdit* field(const QString& label, const QString& hint, const QString& name,
 // A chooser of (shown text, stored value) pairs; the first pair is the start value.
 QComboBox* chooser(const QString& name, const QList<std::pair<QString, QVariant>>& choices,
                    QWidget* parent) {
-    auto* box = new QComboBox(parent);
+    auto* box = new ui::ChooserBox(parent);
     box->setObjectName(name);
     for (const auto& [text, value] : choices)
         box->addItem(text, value);

@@ -15,6 +15,7 @@
 #include "store/backup.h"
 #include "store/desktop_settings.h"
 #include "store/vault.h"
+#include "ui/chooser_box.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
@@ -204,7 +205,7 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
         _setBiometric(on);
     });
 
-    _autoLock = new QComboBox;
+    _autoLock = new ui::ChooserBox;
     _autoLock->setObjectName(QStringLiteral("settings-autolock"));
     _autoLock->addItem(t(QStringLiteral("at once")), 0);
     _autoLock->addItem(QStringLiteral("30 s"), 30);
@@ -218,7 +219,7 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
             [this](int index) { _save({.autoLockSeconds = _autoLock->itemData(index).toInt()}); });
 
     // Off by default, so the automatic lock above stays the only one unless the user adds this.
-    _idleLock = new QComboBox;
+    _idleLock = new ui::ChooserBox;
     _idleLock->setObjectName(QStringLiteral("settings-idle-lock"));
     for (const int seconds : DesktopSettings::idleLockChoices)
         _idleLock->addItem(seconds == 0 ? t(QStringLiteral("never"))
@@ -291,7 +292,7 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
 
     // Language
     list->addWidget(_head(t(QStringLiteral("Language"))));
-    _language = new QComboBox(content);
+    _language = new ui::ChooserBox(content);
     _language->setObjectName(QStringLiteral("settings-language"));
     for (int i = 0; i < offeredLanguageCount; ++i)
         _language->addItem(languages()[i].name, QString::fromLatin1(languages()[i].code));

@@ -1,6 +1,7 @@
 #include "ui/badge.h"
 #include "ui/bottom_nav_bar.h"
 #include "ui/bottom_sheet.h"
+#include "ui/chooser_box.h"
 #include "ui/countdown_ring.h"
 #include "ui/dialog.h"
 #include "ui/emoji_picture.h"
@@ -14,9 +15,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -368,4 +371,30 @@ TEST(Kit, EmojiPicturesAreInColourSharpForTheScreenAndDrawnOnce) {
     const QPixmap family = emojiPicture(QStringLiteral("👩‍💻"), 30, 1.0);
     ASSERT_FALSE(family.isNull());
     EXPECT_LT(family.width(), 3 * 30);
+}
+
+TEST(Kit, AChooserTakesTheWheelOnlyWithTheKeyboard) {
+    QWidget page;
+    auto* box = new ChooserBox(&page);
+    box->addItems({"one", "two", "three"});
+    page.show();
+    QSignalSpy chosen(box, &QComboBox::activated);
+    // Whether the chooser took the wheel (a wheel it leaves goes on to the page, which scrolls).
+    const auto wheel = [&] {
+        const QPoint at(box->width() / 2, box->height() / 2);
+        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &event);
+        return event.isAccepted();
+    };
+    // Passing over it while the page scrolls: no choice.
+    EXPECT_FALSE(wheel());
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    // With the keyboard on it, the wheel goes through its choices as usual.
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    EXPECT_TRUE(wheel());
+    EXPECT_EQ(box->currentIndex(), 1);
 }
