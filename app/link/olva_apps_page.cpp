@@ -15,9 +15,11 @@
 #include "ui/message_bar.h"
 #include "ui/wrapping_label.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -116,7 +118,12 @@ OlvaAppsPage::OlvaAppsPage(QWidget* anchor) : ui::Page(anchor, rt(QStringLiteral
     body()->addWidget(scroll);
     // A registry fetched in the background, or another language, shows at once.
     connect(&olvaRegistryVersion(), &ObservableInt::changed, this, &OlvaAppsPage::_redraw);
-    connect(&appLang(), &AppLanguage::changed, this, &OlvaAppsPage::_redraw);
+    connect(&appLang(), &AppLanguage::changed, this, [this] {
+        if (auto* title = findChild<QLabel*>(QStringLiteral("title-text")); title != nullptr)
+            title->setText(rt(QStringLiteral("TAVERO apps")));
+        setAccessibleName(rt(QStringLiteral("TAVERO apps")));
+        _redraw();
+    });
     // Coming back to the app looks for updates again, unless a check runs.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -249,6 +256,7 @@ void OlvaAppsPage::_redraw() {
     }
     column->addStretch(1);
     _list->addWidget(_content);
+    _orderTabs();
 }
 
 void OlvaAppsPage::_redrawConnect() {
@@ -267,13 +275,72 @@ void OlvaAppsPage::_replaceCard(QPointer<QWidget>& shown, QWidget* (OlvaAppsPage
         _redraw();
         return;
     }
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused != nullptr && shown->isAncestorOf(focused);
+    // The keyboard stays on the control it was on ("Check again", "Connect"), also when a
+    // running bar stood in its place meanwhile and the page held the keyboard for it.
+    QString wanted = hadFocus ? focused->objectName() : QString();
+    if (!hadFocus && focused == this)
+        wanted = _focusAwayName;
+    _focusAwayName.clear();
     QWidget* fresh = (this->*build)();
     column->insertWidget(place, fresh);
+    column->removeWidget(shown);
+    fresh->show();
+    _orderTabs();
+    if (!wanted.isEmpty()) {
+        auto* again = fresh->findChild<QWidget*>(wanted);
+        if (again != nullptr && (again->focusPolicy() & Qt::TabFocus) && again->isEnabled()) {
+            again->setFocus(Qt::OtherFocusReason);
+        } else {
+            // Gone for now: the page keeps the keyboard, so it does not jump down the list.
+            _focusAwayName = wanted;
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
     // A button of the old card may be running its own click: it goes after that.
     shown->hide();
     shown->setParent(nullptr);
     shown->deleteLater();
     shown = fresh;
+}
+
+void OlvaAppsPage::_orderTabs() {
+    // A card built anew joins the end of the window's Tab chain: Tab goes down the page as it is
+    // shown, from the back control through the cards to the last tile.
+    auto* column = _content != nullptr ? qobject_cast<QVBoxLayout*>(_content->layout()) : nullptr;
+    if (column == nullptr)
+        return;
+    QWidget* previous = findChild<QWidget*>(QStringLiteral("page-back"));
+    const auto follow = [&previous](QWidget* control) {
+        if ((control->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            return;
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    };
+    for (int index = 0; index < column->count(); ++index) {
+        QWidget* part = column->itemAt(index)->widget();
+        if (part == nullptr)
+            continue;
+        follow(part);
+        for (QWidget* control : part->findChildren<QWidget*>())
+            follow(control);
+    }
+}
+
+void OlvaAppsPage::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button, as Space does (the number block's Enter too).
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (button != nullptr && isAncestorOf(button) && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    ui::Page::keyPressEvent(event);
 }
 
 QWidget* OlvaAppsPage::_connectCard() {
@@ -395,6 +462,8 @@ QWidget* OlvaAppsPage::_updateRow(const QString& emoji, const QString& title,
         auto* update = new QPushButton(rt(QStringLiteral("Update")), row);
         update->setObjectName(QStringLiteral("olva-update-") + name);
         update->setCursor(Qt::PointingHandCursor);
+        // Several rows have an "Update" button: a screen reader says which app it is for.
+        update->setAccessibleDescription(title + QStringLiteral(", ") + subtitle);
         const OlvaUpdate chosen = *offer;
         connect(update, &QPushButton::clicked, this, [this, chosen] {
             auto updating = runOlvaUpdate(this, chosen);

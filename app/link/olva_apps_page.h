@@ -41,8 +41,13 @@ public:
     // Opens a family app outside this one.
     QCoro::Task<void> _open(OlvaApp app);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void _redraw();
+    // Tab order as the page shows its controls.
+    void _orderTabs();
     // Rebuild one card in place.
     void _redrawConnect();
     void _redrawUpdates();
@@ -64,6 +69,9 @@ private:
     std::optional<OlvaUpdate> _selfUpdate;
     QList<OlvaUpdate> _otherUpdates;
     bool _checking = false;
+    // The control that had the keyboard when its card was rebuilt without it (a running bar in
+    // its place); the page holds the keyboard meanwhile.
+    QString _focusAwayName;
 };
 
 } // namespace keywell

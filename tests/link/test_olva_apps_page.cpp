@@ -14,6 +14,7 @@
 #include "support/await.h"
 #include "support/memory_preferences.h"
 
+#include <QApplication>
 #include <QCoroTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -286,6 +287,68 @@ TEST_F(AppsPageTest, ComingBackToTheAppChecksAgainUnlessACheckRuns) {
     EXPECT_EQ(checks, 2);
 }
 
+// Cards rebuilt by a check or a share join the end of the window's Tab chain unless the page
+// puts them back: Tab then went from "Connect" over every tile before it reached "Check again".
+TEST_F(AppsPageTest, TabGoesDownThePageAsShownAndTheKeyboardStaysOnCheckAgain) {
+    writeProfile(R"({"name": "Asha"})");
+    selfOffer = offerOf("authenticator", 491600);
+    slowChecks = true;
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    open();
+    QList<OlvaApp> family = olvaApps();
+    family.removeIf([](const OlvaApp& app) { return app.id == "authenticator"; });
+    const auto sections = olvaBySection(family);
+    ASSERT_FALSE(sections.isEmpty());
+    const QString firstTile = "olva-app-" + sections.first().second.first().id;
+    const QStringList downThePage = {"olva-connect", "olva-check-again", "olva-update-self",
+                                     firstTile};
+    const auto walk = [this](Qt::Key key, Qt::KeyboardModifiers modifiers, int steps) {
+        QStringList visited;
+        for (int step = 0; step < steps; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            visited << (QApplication::focusWidget() != nullptr
+                            ? QApplication::focusWidget()->objectName()
+                            : QString());
+        }
+        return visited;
+    };
+    // After a share too, which rebuilds the connect card.
+    for (const bool shared : {false, true}) {
+        find("page-back")->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(walk(Qt::Key_Tab, Qt::NoModifier, 4), downThePage) << shared;
+        EXPECT_EQ(walk(Qt::Key_Tab, Qt::ShiftModifier, 3),
+                  QStringList({"olva-update-self", "olva-check-again", "olva-connect"}))
+            << shared;
+        if (!shared) {
+            QTest::keyClick(find("olva-connect"), Qt::Key_Return); // Enter presses it
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !message().isEmpty(); }));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return find("olva-connect") != nullptr; }));
+            EXPECT_EQ(QApplication::focusWidget(), find("olva-connect"));
+        }
+    }
+    // "Check again" by keyboard: while the check runs a running bar stands in its place and the
+    // page holds the keyboard; afterwards the keyboard is on "Check again" once more.
+    find("olva-check-again")->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(find("olva-check-again"), Qt::Key_Space);
+    ASSERT_TRUE(page->isChecking());
+    EXPECT_EQ(QApplication::focusWidget(), page.data());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->isChecking(); }));
+    EXPECT_EQ(checks, 2);
+    ASSERT_NE(find("olva-check-again"), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), find("olva-check-again"));
+    EXPECT_EQ(find("olva-update-self")->accessibleDescription(),
+              "This app, Released " + olvaBuildDate(491600));
+    // A tile opens its app with Enter as with Space.
+    QList<QUrl> opened;
+    UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened, true));
+    find(firstTile)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(find(firstTile), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }));
+    QTest::keyClick(find(firstTile), Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; })) << opened.size();
+}
+
 TEST_F(AppsPageTest, OneSectionWhenEveryAppIsBusiness) {
     QList<OlvaApp> apps;
     for (const OlvaApp& app : builtinOlvaApps()) {
@@ -299,6 +362,34 @@ TEST_F(AppsPageTest, OneSectionWhenEveryAppIsBusiness) {
     EXPECT_EQ(find("olva-section-business")->findChild<QLabel*>("section-count")->text(), "20");
     EXPECT_EQ(names("^olva-app-").size(), 20);
     EXPECT_EQ(find("olva-app-authenticator"), nullptr);
+}
+
+TEST_F(AppsPageTest, ARegistryFetchedInTheBackgroundShowsAtOnce) {
+    open();
+    ASSERT_NE(find("olva-app-kundli"), nullptr);
+    OlvaApp fresh = *builtinOlvaApp("notes");
+    fresh.id = "ledger";
+    fresh.name = "Ledger Book";
+    setOlvaApps({*builtinOlvaApp("authenticator"), *builtinOlvaApp("kundli"), fresh});
+    olvaRegistryVersion().set(olvaRegistryVersion().value() + 1);
+    QTest::qWait(10);
+    EXPECT_EQ(names("^olva-app-"), QStringList({"olva-app-ledger", "olva-app-kundli"}));
+    EXPECT_EQ(find<OlvaAppTile>("olva-app-ledger")->name(), "Ledger Book");
+}
+
+// Every step of a check and of the loading asks whether the page is still shown: a page closed
+// meanwhile neither sets the count nor touches its widgets.
+TEST_F(AppsPageTest, APageClosedWhileItsCheckRunsChangesNothing) {
+    selfOffer = offerOf("authenticator", 491600);
+    slowChecks = true;
+    page = new OlvaAppsPage(&root);
+    auto shown = page->exec();
+    Q_UNUSED(shown);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return checks == 1; }));
+    page->close();
+    QTest::qWait(300);
+    EXPECT_EQ(olvaUpdateCount().value(), 0);
+    EXPECT_TRUE(page.isNull());
 }
 
 TEST_F(AppsPageTest, ATileOpensItsAppsPageOrSaysItCouldNot) {
@@ -330,9 +421,12 @@ TEST_F(AppsPageTest, ALanguageChangeRedrawsThePage) {
             EXPECT_EQ(heading(), rt(section.heading));
         }
     }
+    EXPECT_EQ(find<QLabel>("title-text")->text(), rt("TAVERO apps"));
+    EXPECT_NE(find<QLabel>("title-text")->text(), "TAVERO apps");
     auto back = setLang("en", preferences);
     test::await(std::move(back));
     EXPECT_EQ(heading(), english);
+    EXPECT_EQ(find<QLabel>("title-text")->text(), "TAVERO apps");
 }
 
 } // namespace
