@@ -223,14 +223,10 @@ QCoro::Task<void> OlvaAppsPage::_open(OlvaApp app) {
 }
 
 void OlvaAppsPage::_redraw() {
+    QWidget* old = _content;
+    const QString wanted = old != nullptr ? _focusWanted(old) : QString();
     _connectCardShown = nullptr;
     _updatesCardShown = nullptr;
-    if (_content != nullptr) {
-        // A button of the old content may be running its own click: it goes after that.
-        _content->hide();
-        _content->setParent(nullptr);
-        _content->deleteLater();
-    }
     _content = new QWidget;
     auto* column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -240,23 +236,31 @@ void OlvaAppsPage::_redraw() {
         column->addWidget(busy(_content, QStringLiteral("olva-apps-loading"), 160), 0,
                           Qt::AlignHCenter);
         column->addStretch(1);
-        _list->addWidget(_content);
-        return;
+    } else {
+        _connectCardShown = _connectCard();
+        column->addWidget(_connectCardShown);
+        _updatesCardShown = _updatesCard();
+        column->addWidget(_updatesCardShown);
+        QList<OlvaApp> family = olvaApps();
+        family.removeIf([](const OlvaApp& app) { return app.id == selfId; });
+        for (const auto& [section, apps] : olvaBySection(family)) {
+            column->addWidget(new OlvaSectionHeader(section, int(apps.size())));
+            for (const OlvaApp& app : apps)
+                column->addWidget(_tile(app));
+        }
+        column->addStretch(1);
     }
-    _connectCardShown = _connectCard();
-    column->addWidget(_connectCardShown);
-    _updatesCardShown = _updatesCard();
-    column->addWidget(_updatesCardShown);
-    QList<OlvaApp> family = olvaApps();
-    family.removeIf([](const OlvaApp& app) { return app.id == selfId; });
-    for (const auto& [section, apps] : olvaBySection(family)) {
-        column->addWidget(new OlvaSectionHeader(section, int(apps.size())));
-        for (const OlvaApp& app : apps)
-            column->addWidget(_tile(app));
-    }
-    column->addStretch(1);
     _list->addWidget(_content);
+    _content->show();
     _orderTabs();
+    _refocus(_content, wanted);
+    if (old != nullptr) {
+        // A button of the old content may be running its own click: it goes after that.
+        _list->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
 }
 
 void OlvaAppsPage::_redrawConnect() {
@@ -275,34 +279,42 @@ void OlvaAppsPage::_replaceCard(QPointer<QWidget>& shown, QWidget* (OlvaAppsPage
         _redraw();
         return;
     }
-    QWidget* focused = QApplication::focusWidget();
-    const bool hadFocus = focused != nullptr && shown->isAncestorOf(focused);
-    // The keyboard stays on the control it was on ("Check again", "Connect"), also when a
-    // running bar stood in its place meanwhile and the page held the keyboard for it.
-    QString wanted = hadFocus ? focused->objectName() : QString();
-    if (!hadFocus && focused == this)
-        wanted = _focusAwayName;
-    _focusAwayName.clear();
+    const QString wanted = _focusWanted(shown);
     QWidget* fresh = (this->*build)();
     column->insertWidget(place, fresh);
     column->removeWidget(shown);
     fresh->show();
     _orderTabs();
-    if (!wanted.isEmpty()) {
-        auto* again = fresh->findChild<QWidget*>(wanted);
-        if (again != nullptr && (again->focusPolicy() & Qt::TabFocus) && again->isEnabled()) {
-            again->setFocus(Qt::OtherFocusReason);
-        } else {
-            // Gone for now: the page keeps the keyboard, so it does not jump down the list.
-            _focusAwayName = wanted;
-            setFocus(Qt::OtherFocusReason);
-        }
-    }
+    _refocus(fresh, wanted);
     // A button of the old card may be running its own click: it goes after that.
     shown->hide();
     shown->setParent(nullptr);
     shown->deleteLater();
     shown = fresh;
+}
+
+QString OlvaAppsPage::_focusWanted(QWidget* part) const {
+    // The keyboard stays on the control it was on ("Check again", "Connect", a tile) when its
+    // part of the page is built anew, also when a running bar stood in for it meanwhile and the
+    // page held the keyboard.
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && part->isAncestorOf(focused))
+        return focused->objectName();
+    return focused == this ? _focusAwayName : QString();
+}
+
+void OlvaAppsPage::_refocus(QWidget* fresh, const QString& wanted) {
+    _focusAwayName.clear();
+    if (wanted.isEmpty())
+        return;
+    auto* again = fresh->findChild<QWidget*>(wanted);
+    if (again != nullptr && (again->focusPolicy() & Qt::TabFocus) && again->isEnabled()) {
+        again->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Gone for now: the page keeps the keyboard, so that it does not jump elsewhere.
+    _focusAwayName = wanted;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void OlvaAppsPage::_orderTabs() {

@@ -48,6 +48,10 @@ private:
     void _redraw();
     // Tab order as the page shows its controls.
     void _orderTabs();
+    // The name of the control in `part` that should have the keyboard again once `part` is
+    // rebuilt, and giving it back in the rebuilt part.
+    QString _focusWanted(QWidget* part) const;
+    void _refocus(QWidget* fresh, const QString& wanted);
     // Rebuild one card in place.
     void _redrawConnect();
     void _redrawUpdates();

@@ -364,9 +364,13 @@ TEST_F(AppsPageTest, OneSectionWhenEveryAppIsBusiness) {
     EXPECT_EQ(find("olva-app-authenticator"), nullptr);
 }
 
-TEST_F(AppsPageTest, ARegistryFetchedInTheBackgroundShowsAtOnce) {
+TEST_F(AppsPageTest, ARegistryFetchedInTheBackgroundShowsAtOnceAndKeepsTheKeyboardOnItsTile) {
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
     open();
-    ASSERT_NE(find("olva-app-kundli"), nullptr);
+    const QPointer<QWidget> before = find("olva-app-kundli");
+    ASSERT_TRUE(before);
+    before->setFocus(Qt::OtherFocusReason);
     OlvaApp fresh = *builtinOlvaApp("notes");
     fresh.id = "ledger";
     fresh.name = "Ledger Book";
@@ -375,6 +379,8 @@ TEST_F(AppsPageTest, ARegistryFetchedInTheBackgroundShowsAtOnce) {
     QTest::qWait(10);
     EXPECT_EQ(names("^olva-app-"), QStringList({"olva-app-ledger", "olva-app-kundli"}));
     EXPECT_EQ(find<OlvaAppTile>("olva-app-ledger")->name(), "Ledger Book");
+    EXPECT_TRUE(before.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), find("olva-app-kundli"));
 }
 
 // Every step of a check and of the loading asks whether the page is still shown: a page closed
