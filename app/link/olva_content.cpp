@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -53,21 +55,43 @@ ContentSync& contentSync() {
     return *sync;
 }
 
-// A JSON number made whole (fraction dropped); none for anything else.
+// A JSON number made whole (fraction dropped), held to the range of a whole number; none for
+// anything else. A version beyond that range is still a number, never a reason to stop.
 std::optional<qint64> wholeNumber(const Json& value) {
     if (!value.is_number())
         return std::nullopt;
     if (value.is_number_float()) {
         const double number = value.get<double>();
-        if (!std::isfinite(number) || std::fabs(number) > 9.0e18)
+        if (std::isnan(number))
             return std::nullopt;
+        // 2^63 is the first double past the largest whole number.
+        if (number >= 9223372036854775808.0)
+            return std::numeric_limits<qint64>::max();
+        if (number <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
         return static_cast<qint64>(number);
     }
     if (value.is_number_unsigned())
-        return value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)
-                   ? std::nullopt
-                   : std::optional<qint64>(static_cast<qint64>(value.get<std::uint64_t>()));
+        return static_cast<qint64>(std::min<std::uint64_t>(value.get<std::uint64_t>(),
+                                                           std::numeric_limits<qint64>::max()));
     return value.get<qint64>();
+}
+
+// Whether the JSON number is above the whole number, compared as numbers: a version with a
+// fraction just above the build is newer than the build.
+bool numberAbove(const Json& number, qint64 whole) {
+    if (number.is_number_unsigned())
+        return number.get<std::uint64_t>() > std::uint64_t(std::max<qint64>(whole, 0)) || whole < 0;
+    if (number.is_number_integer())
+        return number.get<qint64>() > whole;
+    const double value = number.get<double>();
+    // Beyond the range of whole numbers only the sign counts.
+    if (value >= 9223372036854775808.0)
+        return true;
+    if (value <= -9223372036854775808.0)
+        return false;
+    const auto truncated = static_cast<qint64>(value);
+    return truncated > whole || (truncated == whole && value > double(truncated));
 }
 
 QMap<QString, qint64> storedVersions() {
@@ -214,25 +238,20 @@ std::optional<QStringList> olvaContentToFetch(const Json& manifest,
     const auto files = manifest.is_object() ? manifest.find("files") : manifest.end();
     if (!manifest.is_object() || files == manifest.end() || !files->is_object())
         return names;
+    static const Json zero = 0;
     for (const auto& [key, entry] : files->items()) {
         if (!entry.is_object())
             continue;
-        qint64 version = 0;
-        qint64 minBuild = 0;
-        if (const auto v = entry.find("v"); v != entry.end()) {
-            const auto number = wholeNumber(*v);
-            if (!number)
-                return std::nullopt;
-            version = *number;
-        }
-        if (const auto m = entry.find("min_build"); m != entry.end()) {
-            const auto number = wholeNumber(*m);
-            if (!number)
-                return std::nullopt;
-            minBuild = *number;
-        }
+        // Missing counts as 0; present but not a number stops the whole sync.
+        const auto v = entry.find("v");
+        const auto m = entry.find("min_build");
+        const Json& version = v != entry.end() ? *v : zero;
+        const Json& minBuild = m != entry.end() ? *m : zero;
+        if (!version.is_number() || !minBuild.is_number())
+            return std::nullopt;
         const QString name = QString::fromStdString(key);
-        if (version > build && version > stored.value(name, 0) && build >= minBuild)
+        if (numberAbove(version, build) && numberAbove(version, stored.value(name, 0)) &&
+            !numberAbove(minBuild, build))
             names.append(name);
     }
     return names;

@@ -29,8 +29,9 @@ OlvaContentVersion& olvaContentVersion();
 QString olvaContentFolder();
 
 // The names of the manifest's files to download, in manifest order: those whose "v" is above
-// both build and the stored version, and whose "min_build" build reaches. None when a "v" or
-// "min_build" is present but not a number (the whole sync stops then).
+// both build and the stored version, and whose "min_build" build reaches, compared as numbers
+// (a fraction counts). None when a "v" or "min_build" is present but not a number (the whole
+// sync stops then).
 std::optional<QStringList> olvaContentToFetch(const nlohmann::ordered_json& manifest,
                                               const QMap<QString, qint64>& stored, qint64 build);
 

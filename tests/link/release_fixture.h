@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -95,6 +96,8 @@ public:
             _hanging.insert(path);
     }
     int requests(const QString& path) const { return _counts.value(path); }
+    // Every request target as it was asked, query included, in order.
+    const QStringList& targets() const { return _targets; }
 
 private:
     void answer(QTcpSocket* socket) {
@@ -103,7 +106,9 @@ private:
             return;
         const QByteArray head = _pending.take(socket);
         // Matched without the query ("?t=" + minute).
-        const QString path = QString::fromLatin1(head.split(' ').value(1)).section('?', 0, 0);
+        const QString target = QString::fromLatin1(head.split(' ').value(1));
+        _targets.append(target);
+        const QString path = target.section('?', 0, 0);
         _counts[path] += 1;
         socket->write(_replies.value(path, QByteArrayLiteral("HTTP/1.1 404 X\r\nContent-Length: "
                                                              "0\r\nConnection: close\r\n\r\n")));
@@ -114,6 +119,7 @@ private:
     QTcpServer _server;
     QMap<QString, QByteArray> _replies;
     QMap<QString, int> _counts;
+    QStringList _targets;
     QSet<QString> _hanging;
     QMap<QTcpSocket*, QByteArray> _pending;
 };

@@ -18,19 +18,32 @@ using test::readFile;
 
 TEST(OlvaContentToFetch, TakesNewerFilesThisBuildMayUseInManifestOrder) {
     const qint64 b = olvaBuild;
-    const Json manifest = {{"files",
-                            {{"z-new", {{"v", b + 1}}},
-                             {"at-build", {{"v", b}}},
-                             {"stored-equal", {{"v", b + 5}}},
-                             {"stored-older", {{"v", b + 5}}},
-                             {"needs-newer-app", {{"v", b + 9}, {"min_build", b + 1}}},
-                             {"this-app-enough", {{"v", b + 9}, {"min_build", b}}},
-                             {"no-version", Json::object()},
-                             {"not-an-object", 3},
-                             {"a-fraction", {{"v", double(b) + 1.5}}}}}};
-    const QMap<QString, qint64> stored = {{"stored-equal", b + 5}, {"stored-older", b + 4}};
-    EXPECT_EQ(olvaContentToFetch(manifest, stored, b),
-              (QStringList{"z-new", "stored-older", "this-app-enough", "a-fraction"}));
+    const Json manifest = {
+        {"files",
+         {{"z-new", {{"v", b + 1}}},
+          {"at-build", {{"v", b}}},
+          {"stored-equal", {{"v", b + 5}}},
+          {"stored-older", {{"v", b + 5}}},
+          {"needs-newer-app", {{"v", b + 9}, {"min_build", b + 1}}},
+          {"this-app-enough", {{"v", b + 9}, {"min_build", b}}},
+          {"no-version", Json::object()},
+          {"not-an-object", 3},
+          {"a-fraction", {{"v", double(b) + 1.5}}},
+          // Compared as numbers: half a version above is above.
+          {"half-above-build", {{"v", double(b) + 0.5}}},
+          {"half-above-stored", {{"v", double(b) + 5.5}}},
+          {"needs-half-newer-app", {{"v", b + 9}, {"min_build", double(b) + 0.5}}},
+          {"half-below-app", {{"v", b + 9}, {"min_build", double(b) - 0.5}}},
+          // Numbers past the whole numbers' range are still numbers.
+          {"huge", {{"v", 1e30}}},
+          {"past-signed", {{"v", std::numeric_limits<std::uint64_t>::max()}}},
+          {"hugely-old-app", {{"v", b + 9}, {"min_build", 1e30}}}}}};
+    const QMap<QString, qint64> stored = {
+        {"stored-equal", b + 5}, {"stored-older", b + 4}, {"half-above-stored", b + 5}};
+    EXPECT_EQ(
+        olvaContentToFetch(manifest, stored, b),
+        (QStringList{"z-new", "stored-older", "this-app-enough", "a-fraction", "half-above-build",
+                     "half-above-stored", "half-below-app", "huge", "past-signed"}));
     EXPECT_EQ(olvaContentToFetch(Json{{"files", Json::array()}}, {}, b), QStringList());
     EXPECT_EQ(olvaContentToFetch(Json::object(), {}, b), QStringList());
     EXPECT_FALSE(olvaContentToFetch(Json{{"files", {{"a", {{"v", "491600"}}}}}}, {}, b));
@@ -95,8 +108,15 @@ TEST_F(OlvaContentSyncTest, StoresCheckedFilesAndSkipsEveryOtherKind) {
     offer("not-json.json", "{oops}", 6);
     offer("not-utf8.json", "\"\xC3\x28\"", 4);
     offer("oversized.json", good, (qint64(16) << 20) + 1);
-    for (const char* escaping :
-         {"../up.json", "/abs.json", "a\\b.json", "C:drive.json", "a//b.json", "link/out.json"})
+    // Links already on disk that lead out: a folder deeper down, the file itself, its ".part".
+    QDir().mkpath(folder + "/deep");
+    QFile::link(dir.filePath("outside"), folder + "/deep/away");
+    QFile::link(dir.filePath("outside/file.json"), folder + "/file.json");
+    QFile::link(dir.filePath("outside/part.json"), folder + "/part.json.part");
+    const char* const escapingNames[] = {"../up.json",         "/abs.json", "a\\b.json",
+                                         "C:drive.json",       "a//b.json", "link/out.json",
+                                         "deep/away/out.json", "file.json", "part.json"};
+    for (const char* escaping : escapingNames)
         offer(escaping, good, good.size());
     const int version = olvaContentVersion().value();
 
@@ -115,11 +135,14 @@ TEST_F(OlvaContentSyncTest, StoresCheckedFilesAndSkipsEveryOtherKind) {
     EXPECT_EQ(onDisk, (QStringList{"sub/dir/more.json", "tips.json"}));
     EXPECT_TRUE(QDir(dir.filePath("outside")).isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("up.json")));
-    for (const char* unasked : {"../up.json", "/abs.json", "a\\b.json", "C:drive.json", "a//b.json",
-                                "link/out.json", "oversized.json"})
+    for (const char* unasked :
+         {"../up.json", "/abs.json", "a\\b.json", "C:drive.json", "a//b.json", "link/out.json",
+          "deep/away/out.json", "file.json", "oversized.json"})
         EXPECT_EQ(requests(unasked), 0) << unasked;
 
-    // A second run fetches only what grew past the stored versions.
+    // A second run fetches only what grew past the stored versions. (The stale ".part" link was
+    // removed, not followed; that file would be stored now.)
+    files.erase("part.json");
     files["tips.json"]["v"] = olvaBuild + 8;
     EXPECT_EQ(sync(), 1);
     EXPECT_EQ(requests("tips.json"), 2);
@@ -166,6 +189,47 @@ TEST_F(OlvaContentSyncTest, AFailedFileLeavesTheGoodCopyAndNoFolderOrScratchFile
     EXPECT_EQ(stored, (Json{{"kept.json", olvaBuild + 1}, {"ok/a.json", olvaBuild + 7}}));
     for (const char* unasked : {"zero/a.json", "kept.json/inside-a-file.json"})
         EXPECT_EQ(requests(unasked), 0) << unasked;
+}
+
+// Records every write of the stored versions.
+class WriteLog final : public Preferences {
+public:
+    std::optional<QString> text(const QString& key) const override { return memory.text(key); }
+    std::optional<qint64> integer(const QString& key) const override { return memory.integer(key); }
+    void setText(const QString& key, const QString& value) override {
+        writes.append(value);
+        memory.setText(key, value);
+    }
+    void setInteger(const QString& key, qint64 value) override { memory.setInteger(key, value); }
+    void remove(const QString& key) override { memory.remove(key); }
+    QStringList keys() const override { return memory.keys(); }
+
+    test::MemoryPreferences memory;
+    QStringList writes;
+};
+
+TEST_F(OlvaContentSyncTest, VersionsAreRecordedWholeOneFileAtATime) {
+    auto owned = std::make_unique<WriteLog>();
+    WriteLog* log = owned.get();
+    log->memory.setText("olva.content.versions", R"({"kept.json": 12})");
+    Preferences::setInstance(std::move(owned));
+    offer("a.json", "[1]", 3);
+    files["a.json"]["v"] = double(olvaBuild) + 7.9;
+    offer("b.json", "[2]", 3);
+    files["b.json"]["v"] = 1e30;
+    offer("c.json", "[3]", 4); // a wrong length: stored nothing, wrote nothing
+    offer("d.json", "[4]", 3);
+
+    EXPECT_EQ(sync(), 3);
+    const auto b = olvaBuild;
+    const qint64 most = std::numeric_limits<qint64>::max();
+    ASSERT_EQ(log->writes.size(), 3);
+    EXPECT_EQ(Json::parse(log->writes[0].toStdString()),
+              (Json{{"a.json", b + 7}, {"kept.json", 12}}));
+    EXPECT_EQ(Json::parse(log->writes[1].toStdString()),
+              (Json{{"a.json", b + 7}, {"b.json", most}, {"kept.json", 12}}));
+    EXPECT_EQ(Json::parse(log->writes[2].toStdString()),
+              (Json{{"a.json", b + 7}, {"b.json", most}, {"d.json", b + 7}, {"kept.json", 12}}));
 }
 
 TEST_F(OlvaContentSyncTest, AManifestWithAVersionThatIsNotANumberStoresNothing) {
