@@ -3,6 +3,7 @@
 #include "release_fixture.h"
 #include "service/running_service.h"
 #include "support/await.h"
+#include "support/hostile_json.h"
 #include "support/memory_preferences.h"
 
 #include <QDirIterator>
@@ -242,6 +243,18 @@ TEST_F(OlvaContentSyncTest, AManifestWithAVersionThatIsNotANumberStoresNothing) 
     server.serve("/c/manifest.json", "[]");
     EXPECT_EQ(await(_refresh(server.url("/c"), folder)), 0);
     EXPECT_EQ(await(_refresh(server.url("/missing"), folder)), 0);
+}
+
+TEST_F(OlvaContentSyncTest, AManifestBeyondTheJsonLimitsStoresNothing) {
+    offer("tips.json", "{}", 2);
+    const QByteArray valid = QByteArray::fromStdString(Json{{"files", files}}.dump());
+    for (const test::HostileDocument& hostile : test::hostileDocuments()) {
+        // The file is fine; an ignored member of the manifest is what is too deep or too wide.
+        server.serve("/c/manifest.json", valid.chopped(1) + ",\"x\":" + hostile.text + "}");
+        EXPECT_EQ(await(_refresh(server.url("/c"), folder)), 0) << hostile.name;
+    }
+    EXPECT_EQ(requests("tips.json"), 0);
+    EXPECT_FALSE(prefs->text("olva.content.versions"));
 }
 
 TEST_F(OlvaContentSyncTest, TheReferenceServiceOffersTwoFilesThatTheSyncStores) {
