@@ -10,6 +10,7 @@
 #include "link/olva_section_header.h"
 #include "ui/emoji_view.h"
 #include "ui/flow_layout.h"
+#include "ui/host_window.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 
 namespace keywell {
 
@@ -130,11 +132,30 @@ OlvaAppsPage::OlvaAppsPage(QWidget* anchor) : ui::Page(anchor, rt(QStringLiteral
                 if (state == Qt::ApplicationActive && !_checking)
                     _startCheck();
             });
+    // So does the window coming back from the task bar or the tray, as the app's own lifecycle
+    // counts a return, also where no window manager hands the focus back.
+    _hostWindow = ui::hostWindow(this);
+    if (_hostWindow != nullptr)
+        _hostWindow->installEventFilter(this);
     auto loading = _load();
     Q_UNUSED(loading); // runs on by itself; every step checks that the page is still shown
     // What is installed is usually known at once, and the loading has drawn the page already.
     if (_content == nullptr)
         _redraw();
+}
+
+bool OlvaAppsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _hostWindow && !_checking) {
+        const bool restored =
+            event->type() == QEvent::WindowStateChange &&
+            (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
+            !_hostWindow->isMinimized();
+        const bool shown = event->type() == QEvent::Show && !_hostWindow->isMinimized();
+        // After the window has shown itself: the check redraws the updates card.
+        if (restored || shown)
+            QMetaObject::invokeMethod(this, &OlvaAppsPage::_startCheck, Qt::QueuedConnection);
+    }
+    return ui::Page::eventFilter(watched, event);
 }
 
 void OlvaAppsPage::_startCheck() {

@@ -43,6 +43,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _redraw();
@@ -76,6 +77,8 @@ private:
     // The control that had the keyboard when its card was rebuilt without it (a running bar in
     // its place); the page holds the keyboard meanwhile.
     QString _focusAwayName;
+    // The window that shows the page: its coming back is a return to the app.
+    QPointer<QWidget> _hostWindow;
 };
 
 } // namespace keywell

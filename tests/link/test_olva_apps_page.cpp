@@ -287,6 +287,28 @@ TEST_F(AppsPageTest, ComingBackToTheAppChecksAgainUnlessACheckRuns) {
     EXPECT_EQ(checks, 2);
 }
 
+// The app's own lifecycle counts the window coming back from the task bar or the tray as a
+// return, also where no window manager hands the focus back.
+TEST_F(AppsPageTest, TheWindowComingBackChecksAgainUnlessACheckRuns) {
+    slowChecks = true;
+    open();
+    EXPECT_EQ(checks, 1);
+    root.showMinimized();
+    QTest::qWait(20);
+    EXPECT_EQ(checks, 1); // going away checks nothing
+    root.showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->isChecking(); }));
+    root.showMinimized();
+    root.showNormal(); // one runs: no second
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->isChecking(); }));
+    EXPECT_EQ(checks, 2);
+    root.hide(); // into the tray
+    QTest::qWait(20);
+    EXPECT_EQ(checks, 2);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return checks == 3 && !page->isChecking(); }));
+}
+
 // Cards rebuilt by a check or a share join the end of the window's Tab chain unless the page
 // puts them back: Tab then went from "Connect" over every tile before it reached "Check again".
 TEST_F(AppsPageTest, TabGoesDownThePageAsShownAndTheKeyboardStaysOnCheckAgain) {
