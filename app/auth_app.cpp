@@ -248,6 +248,10 @@ void AuthApp::_watchWindow() {
 }
 
 bool AuthApp::eventFilter(QObject* watched, QEvent* event) {
+    // The application asked to quit (a session that ends, SIGTERM through the host) ends like
+    // the tray's "Quit": the closes that follow end the app instead of hiding it in the tray.
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+        _quitting = true;
     // With the tray, closing the window hides it.
     if (event->type() == QEvent::Close && watched == _watchedWindow && _tray->keepsRunning() &&
         !_quitting && watched->isWidgetType()) {

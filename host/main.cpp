@@ -73,12 +73,9 @@ int run(int argc, char** argv) {
     context.firstFrameReady = &showWindow;
     context.host = &window;
 
-    // Ended from outside: closed like the window is, then the loop ends (a window not shown yet
-    // would not end it by closing). A request during start-up is served once the loop runs.
-    onTerminationRequest([&window] {
-        window.close();
-        QCoreApplication::quit();
-    });
+    // Ended from outside: as a session's end, whatever the tray keeps. A request during start-up
+    // is served once the loop runs.
+    onTerminationRequest([&window] { endApplication(&window); });
 
     switch (entry(&context)) {
     case KeywellAppStarted:

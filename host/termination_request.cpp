@@ -1,7 +1,9 @@
 #include "termination_request.h"
 
-#ifndef Q_OS_WIN
 #include <QCoreApplication>
+#include <QWidget>
+
+#ifndef Q_OS_WIN
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -23,18 +25,18 @@ void handleTerminate(int) {
 
 } // namespace
 
-void onTerminationRequest(std::function<void()> close) {
+void onTerminationRequest(std::function<void()> end) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto* notifier =
         new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                     [notifier, close = std::move(close)] {
+                     [notifier, end = std::move(end)] {
                          char byte = 0;
                          [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
                          // Once is enough: a second request while closing changes nothing.
                          notifier->setEnabled(false);
-                         close();
+                         end();
                      });
     struct sigaction action {};
     action.sa_handler = &handleTerminate;
@@ -45,5 +47,11 @@ void onTerminationRequest(std::function<void()> close) {
 #else
 void onTerminationRequest(std::function<void()>) {}
 #endif
+
+void endApplication(QWidget* window) {
+    QCoreApplication::quit();
+    if (window != nullptr)
+        window->close();
+}
 
 } // namespace keywell::host

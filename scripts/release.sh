@@ -8,7 +8,8 @@
 # registry's "linux" entry (URL-BASE/authenticator-N.zip). The development key of
 # scripts/dev-release-key.pem is refused unless --test-release says this is a test release.
 # KEYWELL_RELEASE_PUBLIC_KEY (Base64 raw Ed25519 key) in the environment sets the key that the
-# new build itself trusts for the next update; the default is the development key.
+# new build itself trusts for the next update; the default is the public half of KEY. A release
+# that would trust the development key is a test release too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,14 +30,26 @@ if ! [[ $build =~ ^[1-9][0-9]*$ ]] || [ -z "$url_base" ] || [ -z "$key" ]; then
 fi
 
 public_of() { openssl pkey -in "$1" -pubout -outform DER | tail -c 32 | base64; }
-if [ "$(public_of "$key")" = "$(public_of scripts/dev-release-key.pem)" ] && [ $test_release -eq 0 ]; then
+dev_public=$(public_of scripts/dev-release-key.pem)
+signing_public=$(public_of "$key" 2>/dev/null) || {
+    echo "release.sh: $key holds no Ed25519 private key (PKCS#8 PEM)" >&2
+    exit 1
+}
+if [ "$signing_public" = "$dev_public" ] && [ $test_release -eq 0 ]; then
     echo "release.sh: $key is the development key; sign real releases with the maker's key" \
          "(or pass --test-release)." >&2
     exit 1
 fi
+# Whoever holds the development key (it is in the repository) could sign updates for a build
+# that trusts it: only test releases may.
+trusted=${KEYWELL_RELEASE_PUBLIC_KEY:-$signing_public}
+if [ "$trusted" = "$dev_public" ] && [ $test_release -eq 0 ]; then
+    echo "release.sh: the build would trust the development key for its updates; set" \
+         "KEYWELL_RELEASE_PUBLIC_KEY to the maker's public key (or pass --test-release)." >&2
+    exit 1
+fi
 
 scripts/setup-deps.sh
-trusted=${KEYWELL_RELEASE_PUBLIC_KEY:-$(public_of scripts/dev-release-key.pem)}
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYWELL_BENCH=OFF \
     -DKEYWELL_INSTALL_PROGRAM_DIR=. -DKEYWELL_DESKTOP_EXEC=keywell \
     -DKEYWELL_OLVA_BUILD="$build" -DKEYWELL_RELEASE_PUBLIC_KEY="$trusted" >/dev/null

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
+#include <cmath>
+#include <cstdint>
 
 namespace keywell {
 
@@ -39,6 +41,27 @@ struct ReadyRecord {
     QString sig;
 };
 
+// The stored build: a whole JSON number, or one written with a zero fraction (491600.0, as
+// another writer may store it), as that whole number. Anything else (491600.5, text, a number
+// beyond range) makes the record unreadable.
+std::optional<qint64> storedBuild(const Json& value) {
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= std::uint64_t(INT64_MAX)
+                   ? std::optional<qint64>(qint64(value.get<std::uint64_t>()))
+                   : std::nullopt;
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (!value.is_number_float())
+        return std::nullopt;
+    const double number = value.get<double>();
+    // Within ±2^53 every whole number is exact as a double, and far beyond any build.
+    constexpr double exact = 9007199254740992.0;
+    if (!std::isfinite(number) || std::fabs(number) > exact || std::trunc(number) != number)
+        return std::nullopt;
+    return qint64(number);
+}
+
+// The record, or an empty one (build 0, no path) when there is none or it cannot be read.
 ReadyRecord readReady(const Preferences& preferences) {
     ReadyRecord record;
     const QByteArray text = preferences.text(readyKey).value_or(QString()).toUtf8();
@@ -51,9 +74,12 @@ ReadyRecord readReady(const Preferences& preferences) {
                    ? QString::fromStdString(found->get<std::string>())
                    : QString();
     };
-    if (const auto build = parsed->find("build");
-        build != parsed->end() && build->is_number_integer())
-        record.build = build->get<qint64>();
+    const auto build = parsed->find("build");
+    const std::optional<qint64> number =
+        build != parsed->end() ? storedBuild(*build) : std::optional<qint64>(0);
+    if (!number)
+        return record;
+    record.build = *number;
     record.path = field("path");
     record.sha256 = field("sha256");
     record.sig = field("sig");

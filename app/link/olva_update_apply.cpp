@@ -5,6 +5,7 @@
 #include "link/olva_update_folder.h"
 #include "platform/preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -16,29 +17,42 @@ namespace keywell {
 
 namespace {
 
-// Runs the apply when its window is asked to close, and lets it close.
+// Runs the apply, without a restart, when the app ends: when its window is asked to close, or
+// when the application quits without that close reaching the window (a session that ends or a
+// SIGTERM while the window is hidden in the tray). Either way the app may end.
 class ExitListener final : public QObject {
 public:
     // A child of the window, so that it goes with it.
     ExitListener(QWidget* window, QString package, qint64 build)
         : QObject(window), _window(window), _package(std::move(package)), _build(build) {
         window->installEventFilter(this);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &ExitListener::apply);
     }
     ~ExitListener() override {
         if (_window)
             _window->removeEventFilter(this);
     }
 
+    // An apply has started (with a restart, or from here): a second one would race the first
+    // over the same work folder.
+    void disarm() { _applied = true; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _window && event->type() == QEvent::Close && !_applied) {
-            _applied = true;
-            _applyWindows(_package, _build, false);
-        }
+        if (watched == _window && event->type() == QEvent::Close)
+            apply();
         return false;
     }
 
 private:
+    void apply() {
+        if (_applied)
+            return;
+        _applied = true;
+        _applyWindows(_package, _build, false);
+    }
+
     QPointer<QWidget> _window;
     QString _package;
     qint64 _build;
@@ -48,6 +62,15 @@ private:
 QPointer<ExitListener>& exitListener() {
     static QPointer<ExitListener> listener;
     return listener;
+}
+
+// Called from the listener itself too: it goes later, never under its own feet.
+void disposeExitListener() {
+    if (ExitListener* listener = exitListener().data()) {
+        exitListener() = nullptr;
+        listener->disarm();
+        listener->deleteLater();
+    }
 }
 
 bool writeScript(const QString& path, const QByteArray& bytes) {
@@ -103,13 +126,14 @@ bool _applyWindows(const QString& package, qint64 build, bool restart) {
     Preferences::instance().setInteger(QStringLiteral("olva.update.tried"), build);
     if (!process.startDetached(runner, arguments))
         return false;
+    disposeExitListener();
     if (restart)
         process.quit();
     return true;
 }
 
 void _installOnExit(QWidget* window, const QString& package, qint64 build) {
-    delete exitListener().data();
+    disposeExitListener();
     if (window != nullptr)
         exitListener() = new ExitListener(window->window(), package, build);
 }

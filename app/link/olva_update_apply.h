@@ -12,12 +12,14 @@ QString olvaApplyScriptName();
 
 // Applies a downloaded package of build: writes the apply script beside it (the work folder is
 // "unpacked_authenticator" there), stores "olva.update.tried" = build, starts the script detached
-// and, with restart, ends the app. False, with nothing started, when the program's folder is not
-// writable by the user or the script cannot be written or started.
+// and, with restart, ends the app. Once the script has started, a waiting apply on close is
+// dropped. False, with nothing started, when the program's folder is not writable by the user or
+// the script cannot be written or started.
 bool _applyWindows(const QString& package, qint64 build, bool restart);
 
-// Applies the package without a restart when the user closes window. A later call replaces the
-// earlier listener.
+// Applies the package without a restart when the app ends: when window is asked to close, or
+// when the application quits without closing it (a session's end, SIGTERM, with the window
+// hidden in the tray). A later call replaces the earlier listener.
 void _installOnExit(QWidget* window, const QString& package, qint64 build);
 
 } // namespace keywell

@@ -5,12 +5,15 @@
 #include "app_tray.h"
 #include "home_shell.h"
 #include "idle_lock.h"
+#include "link/olva_process_control.h"
+#include "link/olva_update_apply.h"
 #include "platform/freedesktop_notifier.h"
 #include "screens/handle_code.h"
 #include "service/running_service.h"
 #include "sign_in_attention.h"
 #include "store/desktop_settings.h"
 #include "support/fake_notifications.h"
+#include "termination_request.h"
 #include "ui/system_tray.h"
 
 #include <QAction>
@@ -18,7 +21,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <unistd.h>
 
 using namespace keywell;
 using namespace keywell::test;
@@ -168,6 +175,86 @@ TEST_F(BackgroundTest, WithTheTrayClosingHidesTheWindowKeepsPollingAndLocksAsWhe
     root->tray()->action("tray-quit")->trigger();
     EXPECT_EQ(quit.size(), 1);
     EXPECT_TRUE(window->close());
+}
+
+TEST_F(BackgroundTest, WithTheTrayASessionsEndOrSigtermEndsTheAppAndInstallsTheWaitingUpdate) {
+    // The host's handling of SIGTERM, once for the process, ending whichever window is current.
+    static QPointer<QWidget> hostWindow;
+    static const bool handling = [] {
+        host::onTerminationRequest([] { host::endApplication(hostWindow); });
+        return true;
+    }();
+    ASSERT_TRUE(handling);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath("keywell");
+    const QString package = dir.filePath("authenticator-2.zip");
+    for (const QString& path : {program, package}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const OlvaProcessControl saved = olvaProcessControl();
+    QStringList started;
+    int quits = 0;
+    olvaProcessControl().programPath = [&] {
+        return program;
+    };
+    olvaProcessControl().startDetached = [&](const QString& runner, const QStringList&) {
+        started.append(runner);
+        return true;
+    };
+    olvaProcessControl().quit = [&] {
+        ++quits;
+    };
+
+    const struct {
+        const char* name;
+        bool inTray; // the window closed into the tray before
+        std::function<void()> end;
+    } cases[] = {
+        {"SIGTERM", false,
+         [] {
+             ::kill(::getpid(), SIGTERM);
+         }},
+        {"SIGTERM, window in the tray", true,
+         [] {
+             ::kill(::getpid(), SIGTERM);
+         }},
+        // A session manager's end of the session reaches the app as the application's quit.
+        {"session end", false,
+         [] {
+             QCoreApplication::quit();
+         }},
+        {"session end, window in the tray", true,
+         [] {
+             QCoreApplication::quit();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        started.clear();
+        ui::overrideSystemTrayAvailable(true);
+        desktopSettings().setTrayEnabled(true);
+        ASSERT_NE(unlocked(), nullptr);
+        hostWindow = window;
+        _installOnExit(window, package, 2);
+        if (c.inTray) {
+            EXPECT_FALSE(window->close());
+            ASSERT_FALSE(window->isVisible());
+            ASSERT_TRUE(started.isEmpty()) << "hidden in the tray is no exit";
+        }
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+        guard.start(10'000);
+        QTimer::singleShot(0, c.end);
+        EXPECT_EQ(QApplication::exec(), 0) << "the app ended";
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(started, QStringList{"/bin/sh"}) << "the update was applied once";
+        EXPECT_EQ(quits, 0) << "without a restart";
+        desktopSettings().setTrayEnabled(false);
+    }
+    olvaProcessControl() = saved;
 }
 
 TEST_F(BackgroundTest, TrayMenuLocksAndWithoutTheTrayClosingEndsAsBefore) {

@@ -76,6 +76,12 @@ TEST_F(OlvaDownloadTest, APackageThatDoesNotMatchItsOfferIsNeverKept) {
     elsewhere.url = "http://192.0.2.1/authenticator-491543.zip";
     server.serveRaw("/p/unsized/authenticator-491543.zip",
                     "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+    // A redirect may not lead where the package address itself could not.
+    server.serveRaw("/p/moved/authenticator-491543.zip",
+                    "HTTP/1.1 302 Found\r\nLocation: http://192.0.2.1/authenticator-491543.zip\r\n"
+                    "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    OlvaPackageOffer moved = offer;
+    moved.url = server.url("/p/moved/authenticator-491543.zip");
     OlvaPackageOffer unsized = offer;
     unsized.size = 0;
     unsized.url = server.url("/p/unsized/authenticator-491543.zip");
@@ -93,6 +99,7 @@ TEST_F(OlvaDownloadTest, APackageThatDoesNotMatchItsOfferIsNeverKept) {
         {"body shorter than the stated size", longer, {}, "incomplete download"},
         {"no such package", missing, {}, "HTTP 404"},
         {"plain http to another machine", elsewhere, {}, "package address refused"},
+        {"redirected to plain http on another machine", moved, {}, "redirect refused"},
         {"no size anywhere, over the cap",
          unsized,
          {30'000, 60'000, 1000},

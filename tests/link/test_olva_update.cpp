@@ -1,15 +1,18 @@
 #include "link/olva_build.h"
 #include "link/olva_process_control.h"
 #include "link/olva_update.h"
+#include "link/olva_update_apply.h"
 #include "link/olva_update_progress.h"
 #include "release_fixture.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -51,7 +54,7 @@ protected:
         olvaProcessControl() = saved;
         Preferences::setInstance(nullptr);
     }
-    void storeReady(qint64 build, const QString& path, const OlvaPackageOffer& o) {
+    void storeReady(const Json& build, const QString& path, const OlvaPackageOffer& o) {
         prefs->setText("olva.update.ready", QString::fromStdString(Json{
                                                 {"build", build},
                                                 {"path", path.toStdString()},
@@ -77,9 +80,10 @@ protected:
 TEST_F(OlvaUpdateTest, APendingPackageIsAppliedAtStartOnceAndOnlyWhileNewerAndIntact) {
     OlvaPackageOffer otherKey =
         test::signedOffer(package, offer.build, offer.url, crypto::ed25519Generate().seed);
+    const double next = double(offer.build);
     const struct {
         const char* name;
-        std::optional<qint64> build; // none: no usable record
+        std::optional<Json> build; // none: a record that is not JSON
         QString path;
         OlvaPackageOffer reference;
         std::optional<qint64> tried;
@@ -92,6 +96,13 @@ TEST_F(OlvaUpdateTest, APendingPackageIsAppliedAtStartOnceAndOnlyWhileNewerAndIn
         {"file gone", offer.build, dir.filePath("cache/gone.zip"), offer, {}, false, false},
         {"package changed since", offer.build, package, otherKey, {}, false, false},
         {"unreadable record", std::nullopt, package, offer, {}, false, false},
+        // A build written with a zero fraction is that build; a real fraction, or a number
+        // beyond range, is no build at all, and the record is treated as none.
+        {"build with a zero fraction", next, package, offer, {}, true, true},
+        {"build with a zero fraction, tried", next, package, offer, offer.build, false, true},
+        {"build with a fraction", next + 0.5, package, offer, {}, false, false},
+        {"build beyond range", 1e300, package, offer, {}, false, false},
+        {"build as text", std::to_string(offer.build), package, offer, {}, false, false},
     };
     for (const auto& c : cases) {
         prefs->values.clear();
@@ -112,6 +123,65 @@ TEST_F(OlvaUpdateTest, APendingPackageIsAppliedAtStartOnceAndOnlyWhileNewerAndIn
             EXPECT_EQ(prefs->integer("olva.update.tried"), offer.build) << c.name;
         }
     }
+}
+
+// Runs the event loop from first until it is quit; 3 when nothing quits it within 10 s.
+int runUntilQuit(const std::function<void()>& first) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    guard.start(10'000);
+    QTimer::singleShot(0, first);
+    return QApplication::exec();
+}
+
+TEST_F(OlvaUpdateTest, AWaitingUpdateIsAppliedOnceWithoutARestartHoweverTheAppEnds) {
+    const struct {
+        const char* name;
+        bool windowShown; // else hidden, as in the tray
+        bool closeWindow; // else the application quits without closing it
+    } cases[] = {
+        {"the window is closed", true, true},
+        {"the application quits", true, false},
+        {"the application quits with the window hidden", false, false},
+    };
+    const QString script = dir.filePath("cache/authenticator_apply.sh");
+    for (const auto& c : cases) {
+        started.clear();
+        prefs->values.clear();
+        QFile::remove(script);
+        QWidget window;
+        window.setVisible(c.windowShown);
+        // A later download replaces the earlier one's listener.
+        _installOnExit(&window, dir.filePath("cache/authenticator-older.zip"), offer.build - 1);
+        _installOnExit(&window, package, offer.build);
+        const int code = runUntilQuit([&] {
+            if (c.closeWindow)
+                window.close();
+            QCoreApplication::quit();
+        });
+        EXPECT_EQ(code, 0) << c.name;
+        EXPECT_EQ(started, QStringList{"/bin/sh"}) << c.name;
+        EXPECT_EQ(quits, 0) << c.name;
+        EXPECT_EQ(prefs->integer("olva.update.tried"), offer.build) << c.name;
+        const QByteArray text = test::readFile(script);
+        EXPECT_TRUE(text.contains(package.toUtf8())) << c.name;
+        EXPECT_FALSE(text.contains("\"$exe\"")) << c.name << ": no restart";
+    }
+}
+
+TEST_F(OlvaUpdateTest, AfterAnApplyWithARestartTheAppEndsWithoutAnotherApply) {
+    QWidget window;
+    window.show();
+    _installOnExit(&window, package, offer.build);
+    ASSERT_TRUE(_applyWindows(package, offer.build, true)); // "Restart now"
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(runUntilQuit([&] {
+                  window.close();
+                  QCoreApplication::quit();
+              }),
+              0);
+    EXPECT_EQ(started.size(), 1);
 }
 
 TEST_F(OlvaUpdateTest, APendingPackageWaitsQuietlyWhileTheInstallCannotTakeIt) {
