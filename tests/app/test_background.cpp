@@ -212,13 +212,14 @@ TEST_F(BackgroundTest, WithTheTrayASessionsEndOrSigtermEndsTheAppAndInstallsTheW
         bool inTray; // the window closed into the tray before
         std::function<void()> end;
     } cases[] = {
+        // The handler serves one request per process; the ending it calls serves the other.
         {"SIGTERM", false,
          [] {
              ::kill(::getpid(), SIGTERM);
          }},
-        {"SIGTERM, window in the tray", true,
+        {"SIGTERM's ending, window in the tray", true,
          [] {
-             ::kill(::getpid(), SIGTERM);
+             host::endApplication(hostWindow);
          }},
         // A session manager's end of the session reaches the app as the application's quit.
         {"session end", false,
