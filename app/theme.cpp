@@ -108,6 +108,14 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QPushButton:focus, QToolButton:focus, QComboBox:focus { border: 2px solid @accent; outline: none; }
 QPushButton[variant="filled"]:focus, QPushButton[variant="fab"]:focus, QPushButton[variant="danger"]:focus { border: 2px solid @text; }
+/* The focus ring's wider border comes out of the padding, so the text keeps its box: with
+   less room it lost the marks above Devanagari letters. */
+QPushButton:focus { padding: 8px 17px; }
+QPushButton[variant="filled"]:focus, QPushButton[variant="fab"]:focus, QPushButton[variant="danger"]:focus { padding: 7px 16px; }
+QPushButton[variant="text"]:focus { padding: 7px 12px; }
+QPushButton[variant="sheet-entry"]:focus, QPushButton[variant="sheet-danger"]:focus { padding: 12px 14px; }
+QToolButton[variant="icon"]:focus { padding: 4px; }
+#bottom-nav QToolButton:focus { padding: 2px 0; }
 #olva-apps-page QFrame[role="card"] { background: @surface; border: 1px solid @outline; border-radius: 16px; }
 #olva-apps-page QLabel[role="card-heading"] { font-size: 16px; font-weight: 800; }
 #olva-apps-page QLabel[role="muted"] { color: @muted; font-size: 13px; }

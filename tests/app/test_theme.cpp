@@ -4,6 +4,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
 using namespace keywell;
@@ -37,6 +40,46 @@ TEST(Theme, LightVariantDarkensTheAccentAndUsesWhiteSurfaces) {
     // 45% of the way toward black.
     EXPECT_NEAR(light.colors.accent.red(), 0x38 * 0.55, 1);
     EXPECT_NEAR(light.colors.accent.blue(), 0xF8 * 0.55, 1);
+}
+
+namespace {
+
+// Gives the button's own style option, focused or not.
+class ProbeButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QStyleOptionButton option(bool focused) const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.state.setFlag(QStyle::State_HasFocus, focused);
+        return option;
+    }
+};
+
+} // namespace
+
+TEST(Theme, AFocusRingLeavesTheButtonsTextItsBox) {
+    // The ring's border is wider than the plain one: taken from the text's room, it cut off the
+    // marks above Devanagari letters ("जोड़ें" showed as "जाड़").
+    QWidget host;
+    host.setStyleSheet(buildHudTheme(Brightness::Dark).styleSheet);
+    QList<ProbeButton*> buttons;
+    for (const char* variant :
+         {"", "filled", "danger", "fab", "text", "sheet-entry", "sheet-danger"}) {
+        auto* button = new ProbeButton(QString::fromUtf8("जोड़ें"), &host);
+        if (*variant != 0)
+            button->setProperty("variant", QString::fromLatin1(variant));
+        buttons << button;
+    }
+    host.show();
+    for (ProbeButton* button : buttons) {
+        const QStyleOptionButton plain = button->option(false);
+        const QStyleOptionButton focused = button->option(true);
+        QStyle* style = button->style();
+        EXPECT_EQ(style->subElementRect(QStyle::SE_PushButtonContents, &focused, button),
+                  style->subElementRect(QStyle::SE_PushButtonContents, &plain, button))
+            << button->property("variant").toString().toStdString();
+    }
 }
 
 class ThemeInAppTest : public test::AppFixture {};
