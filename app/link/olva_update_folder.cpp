@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace keywell {
 
@@ -31,7 +32,13 @@ QString olvaUpdateFolder() {
 bool olvaInstallFolderWritable(const QString& programPath) {
     const QFileInfo program(programPath);
     const QFileInfo folder(program.absolutePath());
-    return program.exists() && folder.isDir() && folder.isWritable() && program.isWritable();
+    if (!program.exists() || !folder.isDir() || !folder.isWritable() || !program.isWritable())
+        return false;
+    // On Windows those checks see only the read-only attribute, not the folder's access rights:
+    // a tree under Program Files passes them. A file made there (and removed) tells for sure.
+    QTemporaryFile probe(folder.absoluteFilePath() +
+                         QStringLiteral("/.keywell-write-check-XXXXXX"));
+    return probe.open();
 }
 
 } // namespace keywell
