@@ -11,6 +11,7 @@
 #include "link/olva_update_folder.h"
 #include "link/olva_update_progress.h"
 #include "platform/preferences.h"
+#include "ui/host_window.h"
 #include "ui/message_bar.h"
 
 #include "json/bounded_json.h"
@@ -167,7 +168,7 @@ QCoro::Task<void> olvaCheckForUpdates(QWidget* context) {
     QPointer<QWidget> screen(context);
     if (!screen)
         co_return;
-    QPointer<QWidget> window(screen->window());
+    QPointer<QWidget> window(ui::hostWindow(screen));
     auto pending = _pendingWindows(screen, Preferences::instance());
     const bool ending = co_await std::move(pending);
     if (ending)

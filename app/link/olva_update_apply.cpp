@@ -4,6 +4,7 @@
 #include "link/olva_process_control.h"
 #include "link/olva_update_folder.h"
 #include "platform/preferences.h"
+#include "ui/host_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,8 +135,10 @@ bool _applyWindows(const QString& package, qint64 build, bool restart) {
 
 void _installOnExit(QWidget* window, const QString& package, qint64 build) {
     disposeExitListener();
-    if (window != nullptr)
-        exitListener() = new ExitListener(window->window(), package, build);
+    // The window the user closes: with the zoom on, the screen's own window is the one embedded
+    // in the magnifier, which never closes.
+    if (QWidget* host = ui::hostWindow(window))
+        exitListener() = new ExitListener(host, package, build);
 }
 
 } // namespace keywell

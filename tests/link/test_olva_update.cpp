@@ -8,6 +8,8 @@
 #include "support/memory_preferences.h"
 
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -168,6 +170,20 @@ TEST_F(OlvaUpdateTest, AWaitingUpdateIsAppliedOnceWithoutARestartHoweverTheAppEn
         EXPECT_TRUE(text.contains(package.toUtf8())) << c.name;
         EXPECT_FALSE(text.contains("\"$exe\"")) << c.name << ": no restart";
     }
+}
+
+TEST_F(OlvaUpdateTest, ClosingTheWindowAppliesAlsoWhenTheScreenIsInTheMagnifier) {
+    // With the zoom on, the screen is embedded in a view: a window of its own inside the one
+    // the user closes.
+    QWidget window;
+    auto* view = new QGraphicsView(new QGraphicsScene(&window), &window);
+    auto* screen = new QWidget;
+    view->scene()->addWidget(screen);
+    window.show();
+    ASSERT_NE(screen->window(), &window);
+    _installOnExit(screen, package, offer.build);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(started, QStringList{"/bin/sh"});
 }
 
 TEST_F(OlvaUpdateTest, AfterAnApplyWithARestartTheAppEndsWithoutAnotherApply) {
