@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,17 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void wait(int ms) { QTest::qWait(ms); }
+    // Timers may fire late on a loaded machine: wait for the outcome, not for a fixed time.
+    template <typename Done> bool waitUntil(Done done, int timeoutMs = 5000) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
 
     ManualClock clock{59000};
     StoresInstalled stores;
@@ -277,7 +289,8 @@ TEST_F(CodesScreenTest, ClockBannerOnlyAboveFifteenSeconds) {
 }
 
 TEST_F(CodesScreenTest, CopyPutsTheCodeOnTheClipboardAndClearsItLater) {
-    codesTiming().clipboardClearMs = 150;
+    // Long enough that the checks right after a tap run before it, however loaded the machine.
+    codesTiming().clipboardClearMs = 1000;
     await(vault.add(account("a", "Example")));
     open();
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -290,18 +303,17 @@ TEST_F(CodesScreenTest, CopyPutsTheCodeOnTheClipboardAndClearsItLater) {
     EXPECT_EQ(ui::MessageBar::current(root.get())->displayMs(), 2000);
     // The clearing outlives the screen (the app may lock meanwhile).
     delete screen;
-    wait(300);
-    EXPECT_EQ(clipboard->text(), "");
+    EXPECT_TRUE(waitUntil([&] { return clipboard->text().isEmpty(); }));
 
     open();
     tap("a");
     clipboard->setText("something else");
-    wait(300);
+    wait(1500);
     EXPECT_EQ(clipboard->text(), "something else");
 }
 
 TEST_F(CodesScreenTest, HiddenCodesAreRevealedByATapAndCopiedByTheNext) {
-    codesTiming().revealMs = 150;
+    codesTiming().revealMs = 1000;
     await(vault.addAll({account("a", "Alpha"), account("b", "Beta")}));
     await(lock.saveSettings({.hideCodes = true}));
     open();
@@ -317,8 +329,7 @@ TEST_F(CodesScreenTest, HiddenCodesAreRevealedByATapAndCopiedByTheNext) {
     tap("b"); // the reveal moves
     EXPECT_EQ(code("a"), hidden);
     EXPECT_EQ(code("b"), "287 082");
-    wait(300);
-    EXPECT_EQ(code("b"), hidden);
+    EXPECT_TRUE(waitUntil([&] { return code("b") == hidden; }));
 }
 
 TEST_F(CodesScreenTest, NextCodeAdvancesACounterBasedAccount) {
