@@ -6,15 +6,21 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 jobs=$(nproc)
 
+# Line tables only (-g1): failures still name files and lines, and the builds take a fifth less
+# time than with full debug information, which matters on a two-core machine.
+line_tables=-g1
+
 echo "== build and test"
 # Optimised (build.sh's RelWithDebInfo), as shipped: some warnings only show up with the
 # optimiser on.
-scripts/build.sh build -DKEYWELL_WERROR=ON
+scripts/build.sh build -DKEYWELL_WERROR=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $line_tables -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $line_tables -DNDEBUG"
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 echo "== sanitizer build and test"
 scripts/build.sh build-asan -DKEYWELL_SANITIZE=ON -DKEYWELL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
-    -DKEYWELL_WERROR=ON
+    -DKEYWELL_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DCMAKE_C_FLAGS_DEBUG="$line_tables"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
