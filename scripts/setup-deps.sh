@@ -14,7 +14,7 @@ packages=(
     xdotool libx11-dev zip unzip
     oathtool argon2 openssl chromium
     dpkg-dev file desktop-file-utils appstream unzip
-    dbus python3-dbusmock
+    dbus python3-dbusmock python3-argon2 python3-cryptography
 )
 
 missing=()
