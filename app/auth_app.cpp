@@ -17,6 +17,7 @@
 #include "ui/host_window.h"
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -153,7 +154,7 @@ QWidget* AuthApp::_startErrorScreen() {
     auto* layout = new QVBoxLayout(screen);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(18);
-    auto* text = new QLabel(_startError, screen);
+    auto* text = ui::plainLabel(_startError, screen);
     text->setObjectName(QStringLiteral("placeholder-text"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

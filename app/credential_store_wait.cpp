@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "platform/keystore_box.h"
 #include "theme.h"
+#include "ui/plain_text.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -52,9 +53,10 @@ void CredentialStoreWait::_show() {
     auto* layout = new QVBoxLayout(notice);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(10);
-    auto* title = new QLabel(t(QStringLiteral("Waiting for this computer's credential store…")));
+    auto* title =
+        ui::plainLabel(t(QStringLiteral("Waiting for this computer's credential store…")));
     title->setObjectName(QStringLiteral("placeholder-title"));
-    auto* text = new QLabel(t(QStringLiteral(
+    auto* text = ui::plainLabel(t(QStringLiteral(
         "It keeps the key to your accounts. It may ask for your password to unlock it.")));
     text->setObjectName(QStringLiteral("placeholder-text"));
     text->setWordWrap(true);

@@ -19,6 +19,7 @@
 #include "ui/floating_button.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -131,10 +132,10 @@ QWidget* HomeShell::_makeTitleBar() {
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(20, 0, 14, 0);
     layout->setSpacing(12);
-    auto* shield = new QLabel(bar);
+    auto* shield = ui::plainLabel(QString(), bar);
     shield->setPixmap(
         ui::iconPixmap(ui::Icon::Shield, QColor::fromRgba(hud::accent), 26, devicePixelRatioF()));
-    auto* title = new QLabel(t(QStringLiteral("TAVERO Authenticator")), bar);
+    auto* title = ui::plainLabel(t(QStringLiteral("TAVERO Authenticator")), bar);
     title->setObjectName(QStringLiteral("title-text"));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMinimumWidth(40);

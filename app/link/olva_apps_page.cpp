@@ -14,6 +14,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/plain_text.h"
 #include "ui/wrapping_label.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ QLabel* text(const QString& content, QWidget* parent, const QString& role = {},
 }
 
 QLabel* icon(ui::Icon which, QRgb colour, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = ui::plainLabel(QString(), parent);
     label->setPixmap(
         ui::iconPixmap(which, QColor::fromRgba(colour), size, parent->devicePixelRatioF()));
     label->setFixedSize(size, size);
@@ -396,8 +397,7 @@ QWidget* OlvaAppsPage::_connectCard() {
         const QString value = _details.value(key);
         if (value.isEmpty())
             continue;
-        auto* chip = new QLabel(olvaProfileLabel(key) + QStringLiteral(": ") + value, chips);
-        chip->setTextFormat(Qt::PlainText);
+        auto* chip = ui::plainLabel(olvaProfileLabel(key) + QStringLiteral(": ") + value, chips);
         chip->setObjectName(QStringLiteral("olva-chip-") + key);
         chip->setProperty("role", QStringLiteral("chip"));
         flow->addWidget(chip);

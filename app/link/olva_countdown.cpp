@@ -40,6 +40,8 @@ QString olvaCountdownText(const QString& until, const QString& after, qint64 now
 OlvaCountdown::OlvaCountdown(QString until, QString after, const QColor& color, QWidget* parent)
     : QLabel(parent), _until(std::move(until)), _after(std::move(after)) {
     setObjectName(QStringLiteral("place-countdown"));
+    // The "after" text comes from the service.
+    setTextFormat(Qt::PlainText);
     setStyleSheet(
         QStringLiteral("color: %1; font-size: 30px; font-weight: 900;").arg(color.name()));
     setWordWrap(true);

@@ -7,6 +7,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/plain_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,8 +41,7 @@ QFrame* card(QWidget* parent) {
 }
 
 QLabel* wrapped(const QString& text, QWidget* parent, const QString& style = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = ui::plainLabel(text, parent);
     label->setWordWrap(true);
     if (!style.isEmpty())
         label->setStyleSheet(style);
@@ -237,7 +237,7 @@ QCoro::Task<void> OlvaHelpPage::contact() {
                                        QStringLiteral("help-ticket-name"));
     QLineEdit* reach = dialog->addField(rt(QStringLiteral("Phone or email")), QString(),
                                         QStringLiteral("help-ticket-contact"));
-    auto* caption = new QLabel(rt(QStringLiteral("Your message")));
+    auto* caption = ui::plainLabel(rt(QStringLiteral("Your message")));
     caption->setProperty("role", QStringLiteral("field-label"));
     dialog->addWidget(caption);
     auto* message = new QPlainTextEdit;
@@ -315,8 +315,9 @@ void OlvaHelpPage::_showChats() {
             auto* chips = new QHBoxLayout;
             chips->setSpacing(6);
             for (const nlohmann::json& source : chat.sources) {
-                auto* chip = new QPushButton(
-                    QStringLiteral("\U0001F4D6 ") + olvaTopicText(source, "title"), entry);
+                auto* chip = new QPushButton(ui::literalButtonText(QStringLiteral("\U0001F4D6 ") +
+                                                                   olvaTopicText(source, "title")),
+                                             entry);
                 chip->setObjectName(QStringLiteral("help-source"));
                 chip->setCursor(Qt::PointingHandCursor);
                 connect(chip, &QPushButton::clicked, this,
@@ -363,7 +364,7 @@ QWidget* OlvaHelpPage::_topic(const OlvaTopic& topic, bool selected) {
     QString icon = olvaTopicText(topic, "icon");
     if (icon.isEmpty())
         icon = QStringLiteral("\U0001F4D8");
-    auto* iconLabel = new QLabel(icon, header);
+    auto* iconLabel = ui::plainLabel(icon, header);
     iconLabel->setStyleSheet(QStringLiteral("font-size: 26px;"));
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerRow->addWidget(iconLabel, 0, Qt::AlignTop);

@@ -7,6 +7,7 @@
 #include "ui/flow_layout.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
+#include "ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,6 +47,7 @@ public:
                  QWidget* parent)
         : QLabel(parent), _link(std::move(link)), _height(height), _width(width) {
         setObjectName(QStringLiteral("place-picture"));
+        setTextFormat(Qt::PlainText);
         setAccessibleName(alt);
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (!_link.isEmpty())
@@ -242,7 +244,7 @@ QWidget* OlvaPlaceItem::_label(const QString& text, const QString& style, int ma
 }
 
 QWidget* OlvaPlaceItem::_button(const QString& label, const QString& url, bool filled) {
-    auto* button = new QPushButton(label, this);
+    auto* button = new QPushButton(ui::literalButtonText(label), this);
     button->setObjectName(filled ? QStringLiteral("place-button") : QStringLiteral("place-ghost"));
     button->setCursor(Qt::PointingHandCursor);
     button->setEnabled(!url.isEmpty());
@@ -307,6 +309,7 @@ QWidget* OlvaPlaceItem::_cards(const nlohmann::json& item) {
                                                _compact ? 48 : 110, cardWidth - 20, card));
         } else {
             auto* icon = new QLabel(rawMember(entry, "icon"), card);
+            icon->setTextFormat(Qt::PlainText);
             icon->setStyleSheet(QStringLiteral("font-size: 28px; color: %1;").arg(fg));
             inside->addWidget(icon);
         }

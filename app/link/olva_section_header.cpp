@@ -2,6 +2,7 @@
 
 #include "link/olva_link_text.h"
 #include "ui/emoji_view.h"
+#include "ui/plain_text.h"
 #include "ui/wrapping_label.h"
 
 #include <QHBoxLayout>
@@ -19,10 +20,9 @@ OlvaSectionHeader::OlvaSectionHeader(const OlvaSection& section, int count, QWid
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     auto* emoji = new ui::EmojiView(section.emoji, 20, this);
-    auto* heading = new QLabel(rt(section.heading), this);
+    auto* heading = ui::plainLabel(rt(section.heading), this);
     heading->setObjectName(QStringLiteral("section-heading"));
-    heading->setTextFormat(Qt::PlainText);
-    auto* badge = new QLabel(QString::number(count), this);
+    auto* badge = ui::plainLabel(QString::number(count), this);
     badge->setObjectName(QStringLiteral("section-count"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setMinimumWidth(22);

@@ -1,6 +1,7 @@
 #include "link/olva_update_progress.h"
 
 #include "link/olva_link_text.h"
+#include "ui/plain_text.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,11 +18,11 @@ OlvaUpdateProgress::OlvaUpdateProgress(QWidget* anchor, const QString& title)
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(14);
-    auto* heading = new QLabel(title, panel());
+    auto* heading = ui::plainLabel(title, panel());
     heading->setObjectName(QStringLiteral("update-progress-title"));
     heading->setProperty("role", QStringLiteral("title"));
     layout->addWidget(heading);
-    _text = new QLabel(rt(QStringLiteral("Downloading…")), panel());
+    _text = ui::plainLabel(rt(QStringLiteral("Downloading…")), panel());
     _text->setObjectName(QStringLiteral("update-progress-text"));
     layout->addWidget(_text);
     _bar = new QProgressBar(panel());

@@ -7,6 +7,7 @@
 #include "store/vault.h"
 #include "ui/chooser_box.h"
 #include "ui/hud_colors.h"
+#include "ui/plain_text.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -25,7 +26,7 @@ namespace {
 
 QLineEdit* field(const QString& label, const QString& hint, const QString& name, QWidget* parent,
                  QVBoxLayout* layout) {
-    auto* caption = new QLabel(label, parent);
+    auto* caption = ui::plainLabel(label, parent);
     caption->setProperty("role", QStringLiteral("field-label"));
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -127,7 +128,7 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
         choosers->setVisible(open);
     });
 
-    _error = new QLabel(content);
+    _error = ui::plainLabel(QString(), content);
     _error->setObjectName(QStringLiteral("add-error"));
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")

@@ -9,6 +9,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -62,7 +63,7 @@ QLabel[role="warning"] { color: %8; font-size: 13px; }
 }
 
 QLabel* iconLabel(ui::Icon icon, QRgb color, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = ui::plainLabel(QString(), parent);
     label->setPixmap(
         ui::iconPixmap(icon, QColor::fromRgba(color), size, parent->devicePixelRatioF()));
     label->setAlignment(Qt::AlignCenter);
@@ -70,10 +71,9 @@ QLabel* iconLabel(ui::Icon icon, QRgb color, int size, QWidget* parent) {
 }
 
 QLabel* textLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = ui::plainLabel(text, parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -81,7 +81,7 @@ QLabel* textLabel(const QString& text, const QString& objectName, QWidget* paren
 
 ApprovalsScreen::ApprovalsScreen(Services services, QWidget* parent)
     : QWidget(parent), _services(services), _scroll(new QScrollArea(this)),
-      _indicator(new QWidget(this)), _indicatorText(new QLabel(_indicator)),
+      _indicator(new QWidget(this)), _indicatorText(ui::plainLabel(QString(), _indicator)),
       _indicatorBusy(new QProgressBar(_indicator)), _cards(new QVBoxLayout),
       _rows(new QVBoxLayout) {
     setObjectName(QStringLiteral("approvals-screen"));

@@ -17,6 +17,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/plain_text.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -42,14 +43,14 @@ QWidget* makeEmptyState(QWidget* parent) {
     auto* layout = new QVBoxLayout(empty);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(14);
-    auto* icon = new QLabel(empty);
+    auto* icon = ui::plainLabel(QString(), empty);
     icon->setPixmap(ui::iconPixmap(ui::Icon::QrScanner, hud::withAlpha(hud::accent, 0.85), 96,
                                    parent->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(t(QStringLiteral("No accounts yet")), empty);
+    auto* title = ui::plainLabel(t(QStringLiteral("No accounts yet")), empty);
     title->setObjectName(QStringLiteral("empty-title"));
     title->setAlignment(Qt::AlignCenter);
-    auto* text = new QLabel(
+    auto* text = ui::plainLabel(
         t(QStringLiteral("Tap \uFF0B to scan the QR code a website shows when you turn on 2-step "
                          "sign-in, or to type its key.")),
         empty);
@@ -77,7 +78,7 @@ QString vaultNoticeText(VaultLoadState state) {
 CodesScreen::CodesScreen(Services services, QWidget* parent)
     : QWidget(parent), _services(services), _layout(new QVBoxLayout(this)),
       _notice(new QWidget(this)), _empty(makeEmptyState(this)), _banner(new QWidget(this)),
-      _bannerText(new QLabel(_banner)), _search(new QLineEdit(this)),
+      _bannerText(ui::plainLabel(QString(), _banner)), _search(new QLineEdit(this)),
       _model(new CodesListModel(services.vault, this)), _view(new CodesListView(_model, this)) {
     setObjectName(QStringLiteral("codes-screen"));
     // Holds the keyboard when nothing on it does, so typed letters reach the search.
@@ -89,7 +90,7 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     _notice->setAttribute(Qt::WA_StyledBackground);
     auto* noticeLayout = new QHBoxLayout(_notice);
     noticeLayout->setContentsMargins(14, 10, 14, 10);
-    _noticeText = new QLabel(_notice);
+    _noticeText = ui::plainLabel(QString(), _notice);
     _noticeText->setObjectName(QStringLiteral("vault-notice-text"));
     _noticeText->setWordWrap(true);
     noticeLayout->addWidget(_noticeText);
@@ -101,7 +102,7 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     auto* bannerLayout = new QHBoxLayout(_banner);
     bannerLayout->setContentsMargins(14, 10, 14, 10);
     bannerLayout->setSpacing(12);
-    auto* clock = new QLabel(_banner);
+    auto* clock = ui::plainLabel(QString(), _banner);
     clock->setPixmap(
         ui::iconPixmap(ui::Icon::Clock, QColor::fromRgba(hud::amber), 22, devicePixelRatioF()));
     _bannerText->setObjectName(QStringLiteral("clock-banner-text"));

@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "ui/dialog.h"
+#include "ui/plain_text.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -57,9 +58,9 @@ QCoro::Task<void> showKeyboardShortcuts(QWidget* anchor) {
     grid->setVerticalSpacing(8);
     int row = 0;
     for (const AppShortcut& shortcut : appShortcuts()) {
-        auto* keys = new QLabel(shortcut.keys.toString(QKeySequence::NativeText), table);
+        auto* keys = ui::plainLabel(shortcut.keys.toString(QKeySequence::NativeText), table);
         keys->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        auto* what = new QLabel(appCommandText(shortcut.command), table);
+        auto* what = ui::plainLabel(appCommandText(shortcut.command), table);
         what->setWordWrap(true);
         grid->addWidget(keys, row, 0);
         grid->addWidget(what, row, 1);

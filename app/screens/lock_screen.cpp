@@ -9,6 +9,7 @@
 #include "ui/icons.h"
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -19,17 +20,18 @@
 namespace keywell {
 
 LockScreen::LockScreen(Services services, QWidget* parent)
-    : QWidget(parent), _services(services), _hint(new QLabel(this)), _message(new QLabel(this)),
-      _warning(new QLabel(this)), _pad(new PinPad(this)), _dim(new QGraphicsOpacityEffect(_pad)) {
+    : QWidget(parent), _services(services), _hint(ui::plainLabel(QString(), this)),
+      _message(ui::plainLabel(QString(), this)), _warning(ui::plainLabel(QString(), this)),
+      _pad(new PinPad(this)), _dim(new QGraphicsOpacityEffect(_pad)) {
     setObjectName(QStringLiteral("lock-screen"));
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(10);
 
-    auto* symbol = new QLabel(this);
+    auto* symbol = ui::plainLabel(QString(), this);
     symbol->setPixmap(
         ui::iconPixmap(ui::Icon::Lock, QColor::fromRgba(hud::accent), 56, devicePixelRatioF()));
-    auto* title = new QLabel(t(QStringLiteral("TAVERO Authenticator")), this);
+    auto* title = ui::plainLabel(t(QStringLiteral("TAVERO Authenticator")), this);
     title->setObjectName(QStringLiteral("placeholder-title"));
     _hint->setObjectName(QStringLiteral("lock-hint"));
     _hint->setStyleSheet(QStringLiteral("font-size: 15px;"));

@@ -4,6 +4,7 @@
 #include "screens/server_host.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
+#include "ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,27 +22,24 @@ PairingRow::PairingRow(const Pairing& pairing, const QString& lostNotice, QWidge
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 10, 8, 10);
     layout->setSpacing(14);
-    auto* icon = new QLabel(this);
+    auto* icon = ui::plainLabel(QString(), this);
     icon->setPixmap(
         ui::iconPixmap(ui::Icon::Person, QColor::fromRgba(hud::accent), 26, devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(pairing.username, this);
+    auto* title = ui::plainLabel(pairing.username, this);
     title->setObjectName(QStringLiteral("pairing-username"));
-    title->setTextFormat(Qt::PlainText);
-    auto* subtitle = new QLabel(serverHost(pairing.server), this);
+    auto* subtitle = ui::plainLabel(serverHost(pairing.server), this);
     subtitle->setObjectName(QStringLiteral("pairing-host"));
     subtitle->setProperty("role", QStringLiteral("muted"));
-    subtitle->setTextFormat(Qt::PlainText);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     if (!lostNotice.isEmpty()) {
-        auto* notice = new QLabel(lostNotice, this);
+        auto* notice = ui::plainLabel(lostNotice, this);
         notice->setObjectName(QStringLiteral("pairing-lost"));
         notice->setProperty("role", QStringLiteral("warning"));
-        notice->setTextFormat(Qt::PlainText);
         notice->setWordWrap(true);
         texts->addWidget(notice);
     }

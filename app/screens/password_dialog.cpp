@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "ui/dialog.h"
 #include "ui/hud_colors.h"
+#include "ui/plain_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +67,7 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget* context, bool choosing,
                                   QStringLiteral("password-2"));
         hideText(second);
     }
-    auto* error = new QLabel;
+    auto* error = ui::plainLabel();
     error->setObjectName(QStringLiteral("password-error"));
     error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")

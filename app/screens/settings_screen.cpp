@@ -19,6 +19,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/plain_text.h"
 #include "ui/row_button.h"
 #include "ui/system_tray.h"
 
@@ -48,7 +49,7 @@ public:
     SettingsRow(std::optional<ui::Icon> icon, const QColor& iconColor, const QString& title,
                 const QString& subtitle, QWidget* trailing, bool action, QWidget* parent)
         : ui::RowButton(action ? 0.08 : 0.0, parent) {
-        setText(title);
+        setText(ui::literalButtonText(title));
         setFocusPolicy(action ? Qt::StrongFocus : Qt::NoFocus);
         if (action)
             setCursor(Qt::PointingHandCursor);
@@ -56,20 +57,20 @@ public:
         layout->setContentsMargins(14, 10, 14, 10);
         layout->setSpacing(16);
         if (icon) {
-            auto* glyph = new QLabel(this);
+            auto* glyph = ui::plainLabel(QString(), this);
             glyph->setPixmap(ui::iconPixmap(*icon, iconColor, 24, devicePixelRatioF()));
             glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout->addWidget(glyph, 0, Qt::AlignVCenter);
         }
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
-        auto* heading = new QLabel(title, this);
+        auto* heading = ui::plainLabel(title, this);
         heading->setWordWrap(true);
         heading->setStyleSheet(QStringLiteral("font-size: 15px;"));
         heading->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(heading);
         if (!subtitle.isEmpty()) {
-            auto* second = new QLabel(subtitle, this);
+            auto* second = ui::plainLabel(subtitle, this);
             second->setWordWrap(true);
             second->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1;")
                                       .arg(QColor::fromRgba(hud::muted).name()));
@@ -265,7 +266,7 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
         _setErase(on);
     });
 
-    _keyStore = new QLabel(content);
+    _keyStore = ui::plainLabel(QString(), content);
     _keyStore->setObjectName(QStringLiteral("settings-keystore"));
     _keyStore->setWordWrap(true);
     _keyStore->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1; padding: 6px 14px;")
@@ -324,7 +325,7 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                           QStringLiteral("settings-shortcuts"));
     connect(static_cast<QAbstractButton*>(shortcuts), &QAbstractButton::clicked, this,
             [this] { showKeyboardShortcuts(this); });
-    _clock = new QLabel;
+    _clock = ui::plainLabel();
     _clock->setObjectName(QStringLiteral("settings-clock-text"));
     add(new SettingsRow(ui::Icon::Clock, symbolColor(), t(QStringLiteral("Clock check")), QString(),
                         nullptr, false, content),
@@ -367,7 +368,7 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
 }
 
 QWidget* SettingsScreen::_head(const QString& text) {
-    auto* head = new QLabel(text.toUpper());
+    auto* head = ui::plainLabel(text.toUpper());
     head->setProperty("role", QStringLiteral("settings-head"));
     QFont font = head->font();
     font.setPixelSize(12);

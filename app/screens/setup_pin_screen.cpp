@@ -7,6 +7,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/page.h"
+#include "ui/plain_text.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -15,16 +16,17 @@
 namespace keywell {
 
 SetupPinScreen::SetupPinScreen(Services services, bool change, QWidget* parent)
-    : QWidget(parent), _services(services), _change(change), _instruction(new QLabel(this)),
-      _messageLabel(new QLabel(this)), _pad(new PinPad(this)) {
+    : QWidget(parent), _services(services), _change(change),
+      _instruction(ui::plainLabel(QString(), this)), _messageLabel(ui::plainLabel(QString(), this)),
+      _pad(new PinPad(this)) {
     setObjectName(QStringLiteral("pin-setup"));
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(10);
-    auto* symbol = new QLabel(this);
+    auto* symbol = ui::plainLabel(QString(), this);
     symbol->setPixmap(
         ui::iconPixmap(ui::Icon::Shield, QColor::fromRgba(hud::accent), 56, devicePixelRatioF()));
-    auto* title = new QLabel(t(QStringLiteral("Protect your codes")), this);
+    auto* title = ui::plainLabel(t(QStringLiteral("Protect your codes")), this);
     title->setObjectName(QStringLiteral("placeholder-title"));
     _instruction->setObjectName(QStringLiteral("pin-instruction"));
     _instruction->setStyleSheet(QStringLiteral("font-size: 15px;"));

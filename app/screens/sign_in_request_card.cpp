@@ -5,6 +5,7 @@
 #include "store/user_agent_words.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
+#include "ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +17,9 @@ namespace keywell {
 namespace {
 
 QLabel* line(const QString& text, const QString& role, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = ui::plainLabel(text, parent);
     label->setProperty("role", role);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

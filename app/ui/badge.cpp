@@ -5,6 +5,7 @@
 namespace keywell::ui {
 
 Badge::Badge(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setMinimumSize(18, 18);
     setAttribute(Qt::WA_TransparentForMouseEvents);

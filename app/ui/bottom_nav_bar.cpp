@@ -2,6 +2,7 @@
 
 #include "ui/badge.h"
 #include "ui/hud_colors.h"
+#include "ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -21,7 +22,7 @@ BottomNavBar::BottomNavBar(QWidget* parent) : QWidget(parent) {
 void BottomNavBar::addTab(Icon icon, const QString& label, const QString& key) {
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("tab-") + key);
-    button->setText(label);
+    button->setText(literalButtonText(label));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(24, 24));
     button->setCheckable(true);

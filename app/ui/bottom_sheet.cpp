@@ -1,6 +1,7 @@
 #include "bottom_sheet.h"
 
 #include "ui/hud_colors.h"
+#include "ui/plain_text.h"
 #include "ui/row_button.h"
 
 #include <QAbstractButton>
@@ -20,22 +21,24 @@ public:
     TwoLineEntry(Icon icon, const QColor& iconColor, const QString& title, const QString& subtitle,
                  QWidget* parent)
         : RowButton(0.10, parent) {
-        setText(title);
+        // The title (an account's name, say) is drawn by the label; the button's own text, read
+        // by screen readers, must not make a mnemonic of a '&' in it.
+        setText(literalButtonText(title));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 12);
         layout->setSpacing(16);
-        auto* glyph = new QLabel(this);
+        auto* glyph = plainLabel(QString(), this);
         glyph->setPixmap(iconPixmap(icon, iconColor, 24, devicePixelRatioF()));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(glyph, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(3);
-        auto* heading = new QLabel(title, this);
+        auto* heading = plainLabel(title, this);
         heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
         heading->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(heading);
         if (!subtitle.isEmpty()) {
-            auto* second = new QLabel(subtitle, this);
+            auto* second = plainLabel(subtitle, this);
             second->setObjectName(QStringLiteral("sheet-subtitle"));
             second->setWordWrap(true);
             second->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1;")
@@ -65,7 +68,7 @@ BottomSheet::BottomSheet(QWidget* anchor) : Overlay(anchor), _entries(new QVBoxL
 }
 
 void BottomSheet::addEntry(Icon icon, const QString& text, const QString& result, bool danger) {
-    auto* entry = new QPushButton(text, panel());
+    auto* entry = new QPushButton(literalButtonText(text), panel());
     entry->setObjectName(QStringLiteral("sheet-") + result);
     entry->setProperty("variant",
                        danger ? QStringLiteral("sheet-danger") : QStringLiteral("sheet-entry"));

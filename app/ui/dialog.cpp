@@ -1,5 +1,7 @@
 #include "dialog.h"
 
+#include "ui/plain_text.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -15,12 +17,12 @@ Dialog::Dialog(QWidget* anchor, const QString& title, const QString& text)
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(14);
-    auto* heading = new QLabel(title, panel());
+    auto* heading = plainLabel(title, panel());
     heading->setObjectName(QStringLiteral("dialog-title"));
     heading->setWordWrap(true);
     layout->addWidget(heading);
     if (!text.isEmpty()) {
-        auto* body = new QLabel(text, panel());
+        auto* body = plainLabel(text, panel());
         body->setObjectName(QStringLiteral("dialog-text"));
         body->setWordWrap(true);
         layout->addWidget(body);
@@ -34,7 +36,7 @@ Dialog::Dialog(QWidget* anchor, const QString& title, const QString& text)
 }
 
 QLineEdit* Dialog::addField(const QString& label, const QString& value, const QString& objectName) {
-    auto* caption = new QLabel(label, panel());
+    auto* caption = plainLabel(label, panel());
     caption->setProperty("role", QStringLiteral("field-label"));
     auto* field = new QLineEdit(value, panel());
     field->setObjectName(objectName);
@@ -52,7 +54,7 @@ void Dialog::addWidget(QWidget* widget) {
 }
 
 QPushButton* Dialog::addButton(const QString& text, const QString& result, ButtonStyle style) {
-    auto* button = new QPushButton(text, panel());
+    auto* button = new QPushButton(literalButtonText(text), panel());
     button->setObjectName(QStringLiteral("dialog-") +
                           (result.isEmpty() ? QStringLiteral("cancel") : result));
     button->setCursor(Qt::PointingHandCursor);

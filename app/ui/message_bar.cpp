@@ -4,6 +4,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/overlay.h"
+#include "ui/plain_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -42,12 +43,12 @@ MessageBar::MessageBar(QWidget* anchor, const QString& text, int displayMs,
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 10, 10, 10);
     layout->setSpacing(12);
-    auto* label = new QLabel(text, this);
+    auto* label = plainLabel(text, this);
     label->setObjectName(QStringLiteral("message-text"));
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     if (!actionText.isEmpty()) {
-        auto* action = new QPushButton(actionText, this);
+        auto* action = new QPushButton(literalButtonText(actionText), this);
         action->setObjectName(QStringLiteral("message-action"));
         action->setProperty("variant", QStringLiteral("text"));
         action->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/overlay.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -50,7 +51,7 @@ Page::Page(QWidget* anchor, const QString& title, bool backControl)
         connect(back, &QToolButton::clicked, this, [this] { close(); });
         barLayout->addWidget(back);
     }
-    auto* heading = new QLabel(title, bar);
+    auto* heading = plainLabel(title, bar);
     heading->setObjectName(QStringLiteral("title-text"));
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     barLayout->addWidget(heading, 1);

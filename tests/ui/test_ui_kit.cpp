@@ -9,6 +9,7 @@
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
 #include "ui/page.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -163,6 +164,44 @@ TEST(Overlays, SheetEndsWithTheChosenEntrysWord) {
     EXPECT_EQ(sheet->panel()->geometry().bottom(), host.root->rect().bottom());
     QTest::mouseClick(host.root->findChild<QPushButton*>("sheet-delete"), Qt::LeftButton);
     EXPECT_EQ(QCoro::waitFor(task), "delete");
+}
+
+TEST(Overlays, OutsideTextIsShownAsItIs) {
+    // An issuer from a web page's link, a title from the service: markup in them is text, and a
+    // '&' on a button is no keyboard mnemonic.
+    const QString markup = QStringLiteral("<img src=file:///etc/hosts><font color=red>BANK</font>");
+    const QString amp = QStringLiteral("Tom & Jerry <b>Co</b>");
+    Host host;
+    auto* dialog = new Dialog(host.screen, markup, markup);
+    dialog->addField(amp, QString(), "field");
+    QPushButton* button = dialog->addButton(amp, "action", Dialog::ButtonStyle::Filled);
+    auto answer = dialog->exec();
+    auto message = MessageBar::show(host.screen, QStringLiteral("Added: ") + markup, 10000, amp);
+    auto* sheet = new BottomSheet(host.screen);
+    sheet->addEntry(Icon::Bin, QColor(Qt::red), amp, markup, "two");
+    sheet->addEntry(Icon::Bin, amp, "one");
+    auto chosen = sheet->exec();
+    const QList<QLabel*> labels = host.root->findChildren<QLabel*>();
+    EXPECT_GE(labels.size(), 6);
+    for (const QLabel* label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(host.root->findChild<QLabel*>("dialog-text")->text(), markup);
+    for (const QAbstractButton* entry :
+         {static_cast<QAbstractButton*>(button),
+          static_cast<QAbstractButton*>(host.root->findChild<QPushButton*>("message-action")),
+          static_cast<QAbstractButton*>(host.root->findChild<QPushButton*>("sheet-one"))}) {
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->shortcut().isEmpty());
+        EXPECT_EQ(entry->text(), QStringLiteral("Tom && Jerry <b>Co</b>"));
+    }
+    EXPECT_EQ(plainToolTip(amp), QStringLiteral("<p>Tom &amp; Jerry &lt;b&gt;Co&lt;/b&gt;</p>"));
+    EXPECT_EQ(plainToolTip(QString()), QString());
+    sheet->finish(QString());
+    dialog->finish(QString());
+    MessageBar::current(host.screen)->dismiss();
+    EXPECT_TRUE(finished(chosen) && finished(answer) && finished(message));
 }
 
 TEST(MessageBar, ShowsForItsDurationAndReportsItsAction) {
