@@ -3,6 +3,7 @@
 
 #include "output.h"
 #include "store/backup.h"
+#include "store/backup_check.h"
 
 #include "json/bounded_json.h"
 #include <QCoroTask>
@@ -104,6 +105,16 @@ QCoro::Task<int> createBackup(QList<OtpAccount> accounts, QString password, QStr
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         printError(QStringLiteral("keywell-cli %1: cannot write '%2': %3")
                        .arg(kCreate, path, file.errorString()));
+        co_return kExitFailure;
+    }
+    // Read back and opened as a restore would: a file that will not give back every account is
+    // removed rather than left looking like a backup.
+    auto checking = checkBackupFile(path, password, accounts);
+    const BackupCheck check = co_await checking;
+    if (check != BackupCheck::Matches) {
+        QFile::remove(path);
+        printError(QStringLiteral("keywell-cli %1: '%2' did not read back as written; removed")
+                       .arg(kCreate, path));
         co_return kExitFailure;
     }
     co_return kExitOk;

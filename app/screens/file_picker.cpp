@@ -73,7 +73,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     return file.commit();
 }
 
-QCoro::Task<FilePicker::SaveOutcome>
+QCoro::Task<FilePicker::SaveResult>
 DialogFilePicker::save(QWidget* context, QString title, QString suggestedName, QByteArray bytes) {
     auto* dialog = new QFileDialog(ui::hostWindow(context), title,
                                    QDir(startFolder()).filePath(suggestedName));
@@ -83,8 +83,9 @@ DialogFilePicker::save(QWidget* context, QString title, QString suggestedName, Q
     auto asking = ask(dialog);
     const std::optional<QString> path = co_await asking;
     if (!path)
-        co_return SaveOutcome::Cancelled;
-    co_return writeFileAtomically(*path, bytes) ? SaveOutcome::Saved : SaveOutcome::Failed;
+        co_return SaveResult{SaveOutcome::Cancelled, {}};
+    co_return SaveResult{
+        writeFileAtomically(*path, bytes) ? SaveOutcome::Saved : SaveOutcome::Failed, *path};
 }
 
 QCoro::Task<std::optional<QString>> DialogFilePicker::open(QWidget* context, QString title,

@@ -16,12 +16,17 @@ namespace keywell {
 class FilePicker {
 public:
     enum class SaveOutcome { Saved, Cancelled, Failed };
+    // What a save came to, and where the file went when it was saved (so it can be read back).
+    struct SaveResult {
+        SaveOutcome outcome = SaveOutcome::Cancelled;
+        QString path;
+    };
 
     virtual ~FilePicker() = default;
 
     // Asks where to save, with `suggestedName` proposed, and writes `bytes` there.
-    virtual QCoro::Task<SaveOutcome> save(QWidget* context, QString title, QString suggestedName,
-                                          QByteArray bytes) = 0;
+    virtual QCoro::Task<SaveResult> save(QWidget* context, QString title, QString suggestedName,
+                                         QByteArray bytes) = 0;
     // Asks for one existing file (of the name patterns, any file when empty); none when cancelled.
     virtual QCoro::Task<std::optional<QString>> open(QWidget* context, QString title,
                                                      QStringList patterns) = 0;
@@ -34,8 +39,8 @@ public:
 // The system's dialogs (QFileDialog), shown window-modal and awaited without a nested event loop.
 class DialogFilePicker final : public FilePicker {
 public:
-    QCoro::Task<SaveOutcome> save(QWidget* context, QString title, QString suggestedName,
-                                  QByteArray bytes) override;
+    QCoro::Task<SaveResult> save(QWidget* context, QString title, QString suggestedName,
+                                 QByteArray bytes) override;
     QCoro::Task<std::optional<QString>> open(QWidget* context, QString title,
                                              QStringList patterns) override;
 };

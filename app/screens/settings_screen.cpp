@@ -13,6 +13,7 @@
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/backup.h"
+#include "store/backup_check.h"
 #include "store/desktop_settings.h"
 #include "store/vault.h"
 #include "ui/chooser_box.h"
@@ -518,14 +519,27 @@ QCoro::Task<void> SettingsScreen::exportBackup() {
         QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).toLocalTime().date();
     auto saving = FilePicker::instance().save(this, t(QStringLiteral("Save the backup")),
                                               backupFileName(today), text.toUtf8());
-    const FilePicker::SaveOutcome outcome = co_await saving;
+    const FilePicker::SaveResult saved = co_await saving;
     if (!self)
         co_return;
-    switch (outcome) {
-    case FilePicker::SaveOutcome::Saved:
-        _snack(t(QStringLiteral("Backup saved")) + QStringLiteral(": ") +
-               QString::number(accounts.size()));
+    switch (saved.outcome) {
+    case FilePicker::SaveOutcome::Saved: {
+        // A backup is only reported once the file on disk opens into every account: a short
+        // write that a full disk or a network folder reported as done is caught here, not on
+        // the day the backup is needed.
+        auto checking = checkBackupFile(saved.path, *password, accounts);
+        const BackupCheck check = co_await checking;
+        if (!self)
+            co_return;
+        if (check == BackupCheck::Matches) {
+            _snack(t(QStringLiteral("Backup saved and checked: %1 accounts")).arg(accounts.size()));
+        } else {
+            QFile::remove(saved.path);
+            _snack(t(QStringLiteral(
+                "The saved backup did not read back correctly, so it was removed. Try again.")));
+        }
         break;
+    }
     case FilePicker::SaveOutcome::Cancelled:
         break;
     case FilePicker::SaveOutcome::Failed:

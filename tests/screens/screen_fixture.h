@@ -29,13 +29,18 @@ namespace keywell::test {
 // Answers the save and open dialogs as a test tells it to.
 class TestFilePicker final : public FilePicker {
 public:
-    QCoro::Task<SaveOutcome> save(QWidget*, QString title, QString suggestedName,
-                                  QByteArray bytes) override {
+    QCoro::Task<SaveResult> save(QWidget*, QString title, QString suggestedName,
+                                 QByteArray bytes) override {
         saveTitle = title;
         suggested = suggestedName;
         if (!savePath)
-            co_return SaveOutcome::Cancelled;
-        co_return writeFileAtomically(*savePath, bytes) ? SaveOutcome::Saved : SaveOutcome::Failed;
+            co_return SaveResult{SaveOutcome::Cancelled, {}};
+        // A disk that takes only part of the file and still says it is done.
+        if (keepOnlyBytes)
+            bytes.truncate(*keepOnlyBytes);
+        co_return SaveResult{writeFileAtomically(*savePath, bytes) ? SaveOutcome::Saved
+                                                                   : SaveOutcome::Failed,
+                             *savePath};
     }
     QCoro::Task<std::optional<QString>> open(QWidget*, QString title,
                                              QStringList patterns) override {
@@ -45,6 +50,7 @@ public:
     }
 
     std::optional<QString> savePath;
+    std::optional<qsizetype> keepOnlyBytes;
     std::optional<QString> openPath;
     QString saveTitle, suggested, openTitle;
     QStringList openPatterns;

@@ -58,8 +58,8 @@ protected:
         click("settings-export");
         enterIdentityPin("123456");
         answerPassword(password, password);
-        ASSERT_TRUE(
-            waitForMessage("Backup saved: " + QString::number(services.vault->accounts().size())));
+        ASSERT_TRUE(waitForMessage(QStringLiteral("Backup saved and checked: %1 accounts")
+                                       .arg(services.vault->accounts().size())));
     }
     void restoreFrom(const QString& path, const QString& password) {
         picker->openPath = path;
@@ -232,7 +232,27 @@ TEST_F(SettingsScreenTest, ExportStopsEarlyWithNothingToSaveOrWhenCancelled) {
     answerPassword("long enough", "long enough");
     ASSERT_TRUE(waitFor([&] { return !picker->suggested.isEmpty(); }));
     QTest::qWait(50);
-    EXPECT_NE(message(), "Backup saved: 2");
+    EXPECT_FALSE(message().startsWith("Backup saved"));
+}
+
+// A disk that keeps only part of the backup (or none of it) while reporting the save as done:
+// the file is read back, found wanting, removed, and never reported as saved.
+TEST_F(SettingsScreenTest, BackupThatDoesNotReadBackIsRemovedAndReported) {
+    addTwo();
+    const QString path = dir.filePath("short.oab");
+    for (const qsizetype kept : {qsizetype(0), qsizetype(40), qsizetype(300)}) {
+        SCOPED_TRACE(kept);
+        picker->savePath = path;
+        picker->keepOnlyBytes = kept;
+        click("settings-export");
+        enterIdentityPin("123456");
+        answerPassword("correct horse", "correct horse");
+        EXPECT_TRUE(waitForMessage(
+            "The saved backup did not read back correctly, so it was removed. Try again."));
+        EXPECT_FALSE(QFile::exists(path));
+        // The next round waits for its own message, not this one.
+        delete ui::MessageBar::current(root ? static_cast<QWidget*>(root) : window.data());
+    }
 }
 
 TEST_F(SettingsScreenTest, LanguageChoiceOffersThirteenOwnNamesAndSwitches) {
