@@ -45,13 +45,29 @@ QCoro::Task<void> FreedesktopNotifier::_send(DesktopNotice notice) {
     QPointer<FreedesktopNotifier> self(this);
     if (!_bus.isConnected())
         co_return;
+    if (!_bodyMarkup.has_value()) {
+        const QDBusMessage asking = QDBusMessage::createMethodCall(
+            service, path, interface, QStringLiteral("GetCapabilities"));
+        auto answering = _bus.asyncCall(asking);
+        const QDBusMessage capabilities = co_await answering;
+        if (!self)
+            co_return;
+        if (capabilities.type() == QDBusMessage::ReplyMessage &&
+            !capabilities.arguments().isEmpty())
+            _bodyMarkup = capabilities.arguments().constFirst().toStringList().contains(
+                QStringLiteral("body-markup"));
+    }
+    // A service that reads markup in the body would draw a name holding "<img src=…>" or
+    // "<a href=…>": the body is escaped for it, so it shows exactly the text. (One that
+    // cannot be asked will not take the notification either.)
+    const QString body = _bodyMarkup.value_or(true) ? notice.body.toHtmlEscaped() : notice.body;
     QDBusMessage message =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), desktopEntry},
         {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))},
     };
-    message.setArguments({_appName, uint(0), desktopEntry, notice.title, notice.body,
+    message.setArguments({_appName, uint(0), desktopEntry, notice.title, body,
                           QStringList{defaultAction, notice.openLabel}, hints, int(-1)});
     auto sending = _bus.asyncCall(message);
     const QDBusMessage reply = co_await sending;

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QSet>
+#include <optional>
 
 namespace keywell {
 
@@ -30,6 +31,8 @@ private:
     QString _appName;
     // The ids the service gave our notifications that are still open.
     QSet<uint> _open;
+    // Whether the service reads markup in a notification's body; unknown until it answers.
+    std::optional<bool> _bodyMarkup;
 };
 
 } // namespace keywell

@@ -57,4 +57,27 @@ TEST(FreedesktopNotifierTest, WithoutAServiceNothingHappensAndALaterServiceIsUse
     EXPECT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }));
 }
 
+TEST(FreedesktopNotifierTest, ABodyIsShownAsItIsWhetherTheServiceReadsMarkupOrNot) {
+    // A user name from a pairing link, drawn by the desktop: markup in it must stay text.
+    const QString name = QStringLiteral("<a href=\"https://x.test\"><b>BANK</b></a> & co");
+    const struct {
+        const char* capabilities; // "" for the daemon's own, which read markup
+        const char* sent;
+    } cases[] = {
+        {"", "&lt;a href=&quot;https://x.test&quot;&gt;&lt;b&gt;BANK&lt;/b&gt;&lt;/a&gt; &amp; co"},
+        {"body actions", "<a href=\"https://x.test\"><b>BANK</b></a> & co"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capabilities);
+        test::FakeNotifications fake;
+        ASSERT_TRUE(fake.startDaemon(QString::fromUtf8(c.capabilities)));
+        FreedesktopNotifier notifier(fake.bus(), QStringLiteral("TAVERO Authenticator"));
+        notifier.notify({QStringLiteral("Sign-in request"), name, QStringLiteral("Open")});
+        notifier.notify({QStringLiteral("Sign-in request"), name, QStringLiteral("Open")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.notifications().size() == 2; }));
+        for (const QString& call : fake.notifications())
+            EXPECT_TRUE(call.contains(QString::fromUtf8(c.sent))) << call.toStdString();
+    }
+}
+
 } // namespace keywell

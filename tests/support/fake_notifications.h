@@ -32,15 +32,19 @@ public:
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
     }
 
-    // Starts the daemon and waits until it owns its name.
-    bool startDaemon() {
+    // Starts the daemon and waits until it owns its name. `capabilities` (space-separated)
+    // replaces the daemon's own list, which includes "body-markup".
+    bool startDaemon(const QString& capabilities = QString()) {
         if (!_connection || !_connection->isConnected())
             return false;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _bus.address());
-        return _daemon.start({QStringLiteral("--template"), QStringLiteral("notification_daemon"),
-                              QStringLiteral("-l"), logPath()},
-                             bus(), service(), environment);
+        QStringList arguments{QStringLiteral("--template"), QStringLiteral("notification_daemon"),
+                              QStringLiteral("-l"), logPath()};
+        if (!capabilities.isEmpty())
+            arguments << QStringLiteral("-p")
+                      << QStringLiteral("{\"capabilities\": \"%1\"}").arg(capabilities);
+        return _daemon.start(arguments, bus(), service(), environment);
     }
     void stopDaemon() { _daemon.stop(); }
 
