@@ -2,13 +2,13 @@
 #include "backup_commands.h"
 
 #include "output.h"
+#include "platform/durable_file.h"
 #include "store/backup.h"
 #include "store/backup_check.h"
 
 #include "json/bounded_json.h"
 #include <QCoroTask>
 #include <QFile>
-#include <QSaveFile>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -100,11 +100,10 @@ QCoro::Task<int> createBackup(QList<OtpAccount> accounts, QString password, QStr
         co_return kExitFailure;
     }
     // Written whole or not at all: an existing file is replaced only by a complete backup.
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const DurableWrite written = replaceFileDurably(path, text.toUtf8());
+    if (!written) {
         printError(QStringLiteral("keywell-cli %1: cannot write '%2': %3")
-                       .arg(kCreate, path, file.errorString()));
+                       .arg(kCreate, path, written.message()));
         co_return kExitFailure;
     }
     // Read back and opened as a restore would: a file that will not give back every account is

@@ -1,8 +1,9 @@
 #include "service/authn_state.h"
 
+#include "platform/durable_file.h"
+
 #include "json/bounded_json.h"
 #include <QFile>
-#include <QSaveFile>
 
 namespace keywell::service {
 
@@ -116,13 +117,8 @@ std::optional<AuthnState> readStateFile(const QString& path, QString* error) {
 }
 
 bool writeStateFile(const QString& path, const AuthnState& state) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const std::string text = state.toJson().dump(1);
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    return file.commit();
+    return bool(replaceFileDurably(path, QByteArray(text.data(), qsizetype(text.size()))));
 }
 
 } // namespace keywell::service

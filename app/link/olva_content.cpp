@@ -3,6 +3,7 @@
 #include "link/olva_build.h"
 #include "link/olva_package_transfer.h"
 #include "platform/app_paths.h"
+#include "platform/durable_file.h"
 #include "platform/maker_web_service.h"
 #include "platform/preferences.h"
 
@@ -18,10 +19,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace keywell {
 
@@ -181,20 +178,6 @@ QCoro::Task<std::optional<QByteArray>> fetchFile(QString url, QString scratchFol
     co_return file.readAll();
 }
 
-// Writes the text to path (created or emptied) and flushes it to the disk, so that the rename
-// that follows can never put a file that is still only in memory in place of a good copy.
-bool writeFlushed(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-        !file.flush())
-        return false;
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
-        return false;
-#endif
-    return true;
-}
-
 bool strictUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
@@ -340,16 +323,12 @@ QCoro::Task<int> _refresh(QString base, QString folder) {
         if (!placed)
             continue;
         const QString& target = *placed;
-        const QString part = target + QStringLiteral(".part");
-        if (QFileInfo(part).isSymLink() || !writeFlushed(part, *body)) {
-            QFile::remove(part);
+        // A ".part" file of an earlier version's writes is never read: it goes.
+        QFile::remove(target + QStringLiteral(".part"));
+        // One rename puts the new file in place of the old one: a crash at any moment leaves one
+        // of the two, never neither, and a full disk leaves the old one.
+        if (!replaceFileDurably(target, *body))
             continue;
-        }
-        QFile::remove(target);
-        if (!QFile::rename(part, target)) {
-            QFile::remove(part);
-            continue;
-        }
         versions[name] = wholeNumber(entry.at("v")).value_or(0);
         storeVersions(versions);
         ++count;

@@ -2,11 +2,11 @@
 
 #include "engine/clock.h"
 #include "link/olva_registry.h"
+#include "platform/durable_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace keywell {
 
@@ -51,20 +51,8 @@ bool writeOlvaProfileFile(const QString& path, const QMap<QString, QString>& det
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Personal details: this user only. Set on the temporary file, so the replaced file never
-    // exists with wider rights.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray text = writeOlvaProfile(details, Clock::current().nowMillis());
-    // A short write (full disk, size limit) is not always reported by write() or commit(), so
-    // the temporary file's own size is the proof that it holds the whole profile.
-    if (file.write(text) != text.size() || !file.flush() || file.size() != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Personal details: this user only, from the moment the file exists.
+    return bool(replaceFileDurably(path, writeOlvaProfile(details, Clock::current().nowMillis())));
 }
 
 QCoro::Task<int> shareOlvaProfile(QMap<QString, QString> details) {

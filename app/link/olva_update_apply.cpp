@@ -3,6 +3,7 @@
 #include "link/olva_apply_script.h"
 #include "link/olva_process_control.h"
 #include "link/olva_update_folder.h"
+#include "platform/durable_file.h"
 #include "platform/preferences.h"
 #include "ui/host_window.h"
 
@@ -11,7 +12,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace keywell {
@@ -75,13 +75,7 @@ void disposeExitListener() {
 }
 
 bool writeScript(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-#ifndef Q_OS_WIN
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-#endif
-    return file.commit();
+    return bool(replaceFileDurably(path, bytes, ownerOnlyFile | QFileDevice::ExeOwner));
 }
 
 } // namespace

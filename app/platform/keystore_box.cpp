@@ -79,7 +79,17 @@ QString KeystoreBox::_entryPath(const QString& key) const {
     return _folder + QLatin1Char('/') + QString::fromLatin1(name.toHex()) + entrySuffix;
 }
 
+void KeystoreBox::_removeUnfinishedWrites() {
+    // Once per run, before anything is read: a write cut short by a kill or a power cut leaves
+    // its temporary file, which may hold an older or a deleted value.
+    if (std::exchange(_unfinishedWritesRemoved, true))
+        return;
+    for (const QString& suffix : {entrySuffix, QStringLiteral(".key"), QStringLiteral(".keychain")})
+        removeUnfinishedWrites(_folder, suffix);
+}
+
 QCoro::Task<std::optional<QString>> KeystoreBox::read(QString key) {
+    _removeUnfinishedWrites();
     const QString path = _entryPath(key);
     // An absent key needs no master key, so a first start never waits for the credential store.
     if (!QFileInfo::exists(path)) {
@@ -147,6 +157,7 @@ QCoro::Task<QString> KeystoreBox::setAsideUnopenable() {
 }
 
 QCoro::Task<void> KeystoreBox::write(QString key, QString value) {
+    _removeUnfinishedWrites();
     const QString path = _entryPath(key);
     auto keying = _masterKey();
     const QByteArray master = co_await keying;
@@ -157,6 +168,7 @@ QCoro::Task<void> KeystoreBox::write(QString key, QString value) {
 }
 
 QCoro::Task<void> KeystoreBox::remove(QString key) {
+    _removeUnfinishedWrites();
     const QString path = _entryPath(key);
     auto turn = _inOrder();
     co_await turn;
@@ -200,6 +212,7 @@ QCoro::Task<void> KeystoreBox::_inOrder() {
 }
 
 QCoro::Task<QByteArray> KeystoreBox::_masterKey() {
+    _removeUnfinishedWrites();
     auto turn = _inOrder();
     co_await turn;
     // Returned as copies: QCoro moves from a named lvalue given to co_return.

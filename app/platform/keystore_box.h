@@ -31,8 +31,10 @@ struct KeystoreBoxTimeouts {
 // Files: "<hex of the key's UTF-8>.box" per entry (the name never comes from the key's text
 // itself, so no key can point outside the folder); "master.key" when the master key is kept in
 // a file; "master.keychain" (the name of the credential store entry, no secret) when it is kept
-// in the credential store. Every write replaces the entry's file all at once (temporary file,
-// flush, rename), so a crash leaves either the old value or the new one.
+// in the credential store. Every write replaces the entry's file all at once through the durable
+// writer, so a crash or a full disk leaves either the old value or the new one, and a write that
+// fails throws. Temporary files that a killed write left behind are removed by the first
+// operation of a run, before anything is read.
 //
 // The master key is obtained once per run, on the first read or write. It goes to the credential
 // store, and to a key file only on a system that has no credential store at all. A store that
@@ -98,6 +100,7 @@ private:
     QCoro::Task<void> _moveKeyFileIntoStore(QByteArray key);
     QCoro::Task<CredentialStore::Answer> _askStore(bool write, QString name, QByteArray secret);
     QString _entryPath(const QString& key) const;
+    void _removeUnfinishedWrites();
     // The value of an entry file, or none when it does not open under the master key.
     static std::optional<QByteArray> _open(const QByteArray& master, const QByteArray& sealed,
                                            const QByteArray& keyName);
@@ -112,6 +115,7 @@ private:
     // The key came from a key file while a credential store exists: move it there.
     bool _keyFileWantsMove = false;
     int _waiting = 0;
+    bool _unfinishedWritesRemoved = false;
 };
 
 } // namespace keywell

@@ -1,12 +1,12 @@
 #include "screens/file_picker.h"
 
+#include "platform/durable_file.h"
 #include "ui/completion.h"
 #include "ui/host_window.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace keywell {
@@ -63,14 +63,7 @@ void FilePicker::setInstance(std::unique_ptr<FilePicker> picker) {
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return bool(replaceFileDurably(path, bytes));
 }
 
 QCoro::Task<FilePicker::SaveResult>

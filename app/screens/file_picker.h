@@ -45,7 +45,7 @@ public:
                                              QStringList patterns) override;
 };
 
-// Writes the whole of `bytes` to `path` or nothing (temporary file, then rename).
+// Writes the whole of `bytes` to `path` or nothing, through the durable writer (owner-only).
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace keywell

@@ -109,31 +109,36 @@ TEST_F(OlvaContentSyncTest, StoresCheckedFilesAndSkipsEveryOtherKind) {
     offer("not-json.json", "{oops}", 6);
     offer("not-utf8.json", "\"\xC3\x28\"", 4);
     offer("oversized.json", good, (qint64(16) << 20) + 1);
-    // Links already on disk that lead out: a folder deeper down, the file itself, its ".part".
+    // Links already on disk that lead out: a folder deeper down, the file itself. A ".part" link
+    // left by an earlier version's writes is removed, never followed.
     QDir().mkpath(folder + "/deep");
     QFile::link(dir.filePath("outside"), folder + "/deep/away");
     QFile::link(dir.filePath("outside/file.json"), folder + "/file.json");
     QFile::link(dir.filePath("outside/part.json"), folder + "/part.json.part");
     const char* const escapingNames[] = {"../up.json",         "/abs.json", "a\\b.json",
                                          "C:drive.json",       "a//b.json", "link/out.json",
-                                         "deep/away/out.json", "file.json", "part.json"};
+                                         "deep/away/out.json", "file.json"};
     for (const char* escaping : escapingNames)
         offer(escaping, good, good.size());
+    offer("part.json", good, good.size());
     const int version = olvaContentVersion().value();
 
-    EXPECT_EQ(sync(), 2);
+    EXPECT_EQ(sync(), 3);
     EXPECT_EQ(readFile(folder + "/tips.json"), good);
     EXPECT_EQ(readFile(folder + "/sub/dir/more.json"), "[1,2]");
     EXPECT_EQ(olvaContentVersion().value(), version + 1);
     const Json stored = Json::parse(prefs->text("olva.content.versions").value().toStdString());
-    EXPECT_EQ(stored, (Json{{"sub/dir/more.json", olvaBuild + 7}, {"tips.json", olvaBuild + 7}}));
+    EXPECT_EQ(stored, (Json{{"part.json", olvaBuild + 7},
+                            {"sub/dir/more.json", olvaBuild + 7},
+                            {"tips.json", olvaBuild + 7}}));
     // Nothing else on disk, no ".part" left, nothing outside.
     QStringList onDisk;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         onDisk.append(it.next().mid(folder.size() + 1));
     onDisk.sort();
-    EXPECT_EQ(onDisk, (QStringList{"sub/dir/more.json", "tips.json"}));
+    EXPECT_EQ(onDisk, (QStringList{"part.json", "sub/dir/more.json", "tips.json"}));
+    EXPECT_FALSE(QFileInfo(folder + "/part.json.part").isSymLink());
     EXPECT_TRUE(QDir(dir.filePath("outside")).isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("up.json")));
     for (const char* unasked :
@@ -141,8 +146,7 @@ TEST_F(OlvaContentSyncTest, StoresCheckedFilesAndSkipsEveryOtherKind) {
           "deep/away/out.json", "file.json", "oversized.json"})
         EXPECT_EQ(requests(unasked), 0) << unasked;
 
-    // A second run fetches only what grew past the stored versions. (The stale ".part" link was
-    // removed, not followed; that file would be stored now.)
+    // A second run fetches only what grew past the stored versions.
     files.erase("part.json");
     files["tips.json"]["v"] = olvaBuild + 8;
     EXPECT_EQ(sync(), 1);

@@ -1,5 +1,6 @@
 // Helper of the keystore crash test: writes known values through a KeystoreBox for ever, until
-// the test kills it. Usage: keystore_crash_writer FOLDER
+// the test kills it, and prints the number of each value once its write has returned (so the
+// test knows which writes were acknowledged). Usage: keystore_crash_writer FOLDER
 #include "keystore_crash_values.h"
 #include "platform/keystore_box.h"
 #include "support/await.h"
@@ -16,7 +17,10 @@ int main(int argc, char** argv) {
         keywell::test::await(box.write(keywell::test::crashKey(key), keywell::test::crashValue(0)));
     std::puts("ready");
     std::fflush(stdout);
-    for (qint64 n = 1;; ++n)
+    for (qint64 n = 1;; ++n) {
         keywell::test::await(box.write(keywell::test::crashKey(static_cast<int>(n % 4)),
                                        keywell::test::crashValue(n)));
+        std::printf("%lld\n", static_cast<long long>(n));
+        std::fflush(stdout);
+    }
 }

@@ -379,7 +379,10 @@ TEST_F(CredentialStoreBoxTest, OperationsWaitingForTheKeyKeepTheirOrder) {
     EXPECT_EQ(store->reads, 1);
 }
 
-TEST(KeystoreBoxCrash, EveryValueIsOneThatWasWrittenAfterKillsAtRandomPoints) {
+// Every value read after a kill is one that was written, and every write that had returned
+// before the kill (was acknowledged) is still there: the value read is that one or the one the
+// writer had started next.
+TEST(KeystoreBoxCrash, EveryAcknowledgedWriteSurvivesKillsAtRandomPoints) {
     QTemporaryDir root;
     const QString folder = root.filePath("data");
     const quint32 seed = QRandomGenerator::global()->generate();
@@ -389,11 +392,20 @@ TEST(KeystoreBoxCrash, EveryValueIsOneThatWasWrittenAfterKillsAtRandomPoints) {
         QProcess writer;
         writer.start(KEYSTORE_CRASH_WRITER, {folder});
         ASSERT_TRUE(writer.waitForStarted());
-        ASSERT_TRUE(writer.waitForReadyRead(10000)) << "seed " << seed;
+        // "ready": the first value of every key is written.
+        while (!writer.canReadLine())
+            ASSERT_TRUE(writer.waitForReadyRead(10000)) << "seed " << seed;
         QThread::usleep(random.bounded(30000));
         writer.kill(); // SIGKILL
         writer.waitForFinished();
 
+        qint64 acknowledged[keywell::test::crashKeyCount] = {};
+        for (const QByteArray& line : writer.readAllStandardOutput().split('\n')) {
+            bool number = false;
+            const qint64 n = line.toLongLong(&number);
+            if (number)
+                acknowledged[n % keywell::test::crashKeyCount] = n;
+        }
         KeystoreBox box(folder);
         for (int key = 0; key < keywell::test::crashKeyCount; ++key) {
             std::optional<QString> value;
@@ -402,8 +414,18 @@ TEST(KeystoreBoxCrash, EveryValueIsOneThatWasWrittenAfterKillsAtRandomPoints) {
             ASSERT_TRUE(value.has_value()) << "round " << round << " seed " << seed;
             const std::optional<qint64> n = keywell::test::crashValueNumber(*value);
             ASSERT_TRUE(n.has_value()) << "round " << round << " seed " << seed;
+            // The writer's next value for this key: n with n % 4 == key, after the last one.
+            const qint64 first = key == 0 ? keywell::test::crashKeyCount : key;
+            const qint64 inFlight =
+                acknowledged[key] == 0 ? first : acknowledged[key] + keywell::test::crashKeyCount;
+            EXPECT_TRUE(*n == acknowledged[key] || *n == inFlight)
+                << "key " << key << " holds " << *n << ", acknowledged " << acknowledged[key]
+                << ", round " << round << " seed " << seed;
             newest = std::max(newest, *n);
         }
+        // The temporary file of the write the kill cut short is gone once the box has started.
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(name.endsWith(".box") || name == "master.key") << name.toStdString();
     }
     EXPECT_GT(newest, 0); // the writer got past its first values
 }
