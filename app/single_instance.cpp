@@ -1,6 +1,7 @@
 #include "single_instance.h"
 
 #include "platform/durable_file.h"
+#include "platform/local_peer.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -9,6 +10,15 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
+#include <optional>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace keywell {
 
@@ -20,21 +30,83 @@ constexpr int connectTimeoutMs = 2000;
 constexpr int retryMs = 20;
 // Far above any real request; a peer that sends more is cut off.
 constexpr qsizetype maxRequestBytes = 16 * 1024;
+
+QString folderHash(const QString& dataFolder) {
+    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    const QByteArray hash = QCryptographicHash::hash(
+        (canonical.isEmpty() ? dataFolder : canonical).toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(hash.toHex().left(32));
+}
+
+#ifndef Q_OS_WIN
+// The session's runtime folder, when it is what it must be: the user's own, closed to everyone
+// else. Otherwise anyone who can write there could put a socket in our name first.
+std::optional<QString> privateRuntimeFolder() {
+    const QByteArray path = qgetenv("XDG_RUNTIME_DIR");
+    struct stat status {};
+    if (!path.startsWith('/') || ::stat(path.constData(), &status) != 0 ||
+        !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
+        return std::nullopt;
+    return QFile::decodeName(path);
+}
+
+QString fallbackFolder(const QString& dataFolder) {
+    return QDir(dataFolder).absoluteFilePath(QStringLiteral(".keywell.run"));
+}
+
+// Makes way for the socket at path: its folder exists and is private, and a socket left there by
+// a copy of ours that ended without removing it is removed. Anything else in the way is left
+// alone and reported.
+bool makeWayForSocket(const QString& path, const QString& dataFolder) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (folder == fallbackFolder(dataFolder) && !makePrivateFolder(folder)) {
+        qWarning("Cannot make the folder %s for the socket that later starts talk to: "
+                 "a second start cannot reach this copy.",
+                 qUtf8Printable(folder));
+        return false;
+    }
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(encoded.constData(), &status) != 0)
+        return errno == ENOENT;
+    if (S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid()) {
+        // This copy holds the data folder's lock, so no copy of ours listens there any more.
+        if (::unlink(encoded.constData()) == 0)
+            return true;
+        qWarning("Cannot remove the old socket %s (%s): a second start cannot reach this copy.",
+                 encoded.constData(), std::strerror(errno));
+        return false;
+    }
+    qWarning("%s is in the way of the socket that later starts talk to, and is left as it is: "
+             "a second start cannot reach this copy.",
+             encoded.constData());
+    return false;
+}
+#endif
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
-    : QObject(parent), _folder(dataFolder) {
-    // Only the owner of the folder may reach the server.
+    : QObject(parent), _folder(dataFolder), _expectedPeerUser(currentLocalUser()) {
+    // Only the owner may reach the server: the socket's mode on Linux (inside a folder that is
+    // private already), the pipe's security descriptor on Windows.
     _server.setSocketOptions(QLocalServer::UserAccessOption);
 }
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::serverName(const QString& dataFolder) {
-    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
-    const QByteArray hash = QCryptographicHash::hash(
-        (canonical.isEmpty() ? dataFolder : canonical).toUtf8(), QCryptographicHash::Sha256);
-    return QStringLiteral("keywell-") + QString::fromLatin1(hash.toHex().left(32));
+QStringList SingleInstance::serverNames(const QString& dataFolder) {
+#ifdef Q_OS_WIN
+    // Pipe names are one namespace for every user of the machine: the user's SID in the name
+    // keeps users apart, the check of the pipe's server process keeps a squatter out.
+    return {QStringLiteral("keywell-%1-%2")
+                .arg(QString::fromStdString(currentLocalUser()), folderHash(dataFolder))};
+#else
+    QStringList names;
+    if (const std::optional<QString> runtime = privateRuntimeFolder())
+        names << *runtime + QStringLiteral("/keywell-") + folderHash(dataFolder);
+    names << fallbackFolder(dataFolder) + QStringLiteral("/socket");
+    return names;
+#endif
 }
 
 bool SingleInstance::acquire(const QString& link) {
@@ -72,27 +144,54 @@ void SingleInstance::listen() {
     if (!_held || _server.isListening())
         return;
     const QString name = serverName(_folder);
-    // A socket left behind by a copy that crashed would block listening.
-    QLocalServer::removeServer(name);
-    if (_server.listen(name)) {
-        connect(&_server, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* socket = _server.nextPendingConnection()) {
-                connect(socket, &QLocalSocket::readyRead, this, [this, socket] { _read(socket); });
-                connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-                    _pending.remove(socket);
-                    socket->deleteLater();
-                });
-            }
+#ifndef Q_OS_WIN
+    if (!makeWayForSocket(name, _folder))
+        return;
+#endif
+    if (!_server.listen(name)) {
+        qWarning("Cannot listen at %s (%s): a second start cannot reach this copy.",
+                 qUtf8Printable(name), qUtf8Printable(_server.errorString()));
+        return;
+    }
+    connect(&_server, &QLocalServer::newConnection, this, &SingleInstance::_accept);
+}
+
+void SingleInstance::_accept() {
+    while (QLocalSocket* socket = _server.nextPendingConnection()) {
+        if (_pending.size() >= maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        _pending.insert(socket, QByteArray());
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { _read(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            _pending.remove(socket);
+            socket->deleteLater();
         });
+        // A real second start says everything at once and goes.
+        QTimer::singleShot(_requestTimeoutMs, socket, [this, socket] { _drop(socket); });
+        if (socket->bytesAvailable() > 0)
+            _read(socket);
     }
 }
 
+void SingleInstance::_drop(QLocalSocket* socket) {
+    if (!_pending.remove(socket))
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void SingleInstance::_read(QLocalSocket* socket) {
-    QByteArray& pending = _pending[socket];
+    const auto found = _pending.find(socket);
+    if (found == _pending.end())
+        return;
+    QByteArray& pending = *found;
     pending += socket->readAll();
     if (pending.size() > maxRequestBytes) {
-        _pending.remove(socket);
-        socket->abort();
+        _drop(socket);
         return;
     }
     qsizetype end = 0;
@@ -107,20 +206,39 @@ void SingleInstance::_read(QLocalSocket* socket) {
 }
 
 bool SingleInstance::_askRunningCopy() {
+    const QStringList names = serverNames(_folder);
     QLocalSocket socket;
     // The running copy may hold the folder and not listen yet (it is still starting): asked
     // again until it does, within the same bound.
     QDeadlineTimer deadline(connectTimeoutMs);
     for (;;) {
-        socket.connectToServer(serverName(_folder));
-        if (socket.waitForConnected(int(deadline.remainingTime())))
+        bool connected = false;
+        bool mayComeYet = false;
+        for (const QString& name : names) {
+            socket.connectToServer(name);
+            if (socket.waitForConnected(int(qMax<qint64>(deadline.remainingTime(), 0)))) {
+                connected = true;
+                break;
+            }
+            const auto error = socket.error();
+            mayComeYet = mayComeYet || error == QLocalSocket::ServerNotFoundError ||
+                         error == QLocalSocket::ConnectionRefusedError;
+            socket.abort();
+        }
+        if (connected)
             break;
-        const auto error = socket.error();
-        if ((error != QLocalSocket::ServerNotFoundError &&
-             error != QLocalSocket::ConnectionRefusedError) ||
-            deadline.remainingTime() <= retryMs)
+        if (!mayComeYet || deadline.remainingTime() <= retryMs)
             return false;
         QThread::msleep(retryMs);
+    }
+    // A link carries a pairing token or an account's secret: it goes only to a copy that runs
+    // as this user, never to whoever else serves that name.
+    const std::optional<std::string> peer = localPeerUser(socket.socketDescriptor());
+    if (_expectedPeerUser.empty() || peer != _expectedPeerUser) {
+        qWarning("%s is not served by a copy of this user's: nothing was sent to it.",
+                 qUtf8Printable(socket.fullServerName()));
+        socket.abort();
+        return false;
     }
     QByteArray request = activateLine + '\n';
     // A link on one line only; one that would break the line is not passed on.
