@@ -4,6 +4,8 @@
 #include "credential_store_wait.h"
 #include "i18n/i18n.h"
 #include "link/olva_hookup.h"
+#include "link/olva_process_control.h"
+#include "link/olva_update_folder.h"
 #include "link/olva_zoom.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
@@ -84,11 +86,17 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     const auto loadAccounts = [vault = services.vault] {
         auto loading = vault->load();
     };
+    // An update keeps the tree it replaced until the new version has started: this one has.
+    const auto started = [] {
+        olvaDropUpdateBackup(olvaProcessControl().programPath());
+    };
     if (root->isVisible()) {
         services.vault->announceLoad();
         ui::afterFirstPaint(root, 1000, loadAccounts);
+        ui::afterFirstPaint(root, 1000, started);
     } else {
         loadAccounts();
+        started();
     }
     co_return root;
 }

@@ -2,6 +2,7 @@
 // "data" beside the program.
 #include "app_library.h"
 #include "host_window.h"
+#include "install_commands.h"
 #include "link/olva_build.h"
 #include "termination_request.h"
 #include "utf8_arguments.h"
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
 #endif
     if (printVersion(argc, argv))
         return 0;
+    int commandCode = 0;
+    if (runInstallCommand(argc, argv, commandCode))
+        return commandCode;
 #ifdef Q_OS_WIN
     windows::initialiseCom();
 #endif

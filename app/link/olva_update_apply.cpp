@@ -96,7 +96,9 @@ bool _applyWindows(const QString& package, qint64 build, bool restart) {
     const QString install = QFileInfo(program).absolutePath();
     const QDir folder = QFileInfo(package).absoluteDir();
     const QString script = folder.filePath(olvaApplyScriptName());
-    const QString work = folder.filePath(QStringLiteral("unpacked_authenticator"));
+    // Unpacked beside the install, on its file system, so that the new tree is swapped in by
+    // renames rather than copied over the running one.
+    const QString work = olvaUpdateStagingFolder(install);
 #ifdef Q_OS_WIN
     const QString text =
         olvaApplyScript(QDir::toNativeSeparators(install), QDir::toNativeSeparators(program),

@@ -10,8 +10,8 @@ namespace keywell {
 // "authenticator_apply.sh" elsewhere.
 QString olvaApplyScriptName();
 
-// Applies a downloaded package of build: writes the apply script beside it (the work folder is
-// "unpacked_authenticator" there), stores "olva.update.tried" = build, starts the script detached
+// Applies a downloaded package of build: writes the apply script beside it (the package is
+// unpacked beside the install folder, see olvaUpdateStagingFolder), stores "olva.update.tried" = build, starts the script detached
 // and, with restart, ends the app. Once the script has started, a waiting apply on close is
 // dropped. False, with nothing started, when the program's folder is not writable by the user or
 // the script cannot be written or started.

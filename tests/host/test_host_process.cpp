@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -38,6 +39,53 @@ TEST(HostProcess, EndsWithCodeOneWhenTheLibraryIsMissing) {
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
+}
+
+TEST(HostProcess, CheckInstallTellsWhetherTheLibraryLoadsWithoutShowingAnything) {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("keywell");
+    ASSERT_TRUE(QFile::copy(KEYWELL_PROGRAM, copy));
+    QFile::setPermissions(copy, QFile::permissions(KEYWELL_PROGRAM));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
+    // A library cut short, as an interrupted copy leaves it, then the whole one.
+    QFile whole(QFileInfo(KEYWELL_PROGRAM).absolutePath() + "/data/libapp.so");
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    // The cut-short one fails its load, or the loader dies of it (SIGBUS): either way not 0.
+    for (const auto& [name, content, loads] :
+         {std::tuple{"cut short", bytes.left(bytes.size() / 2), false},
+          std::tuple{"whole", bytes, true}}) {
+        SCOPED_TRACE(name);
+        QFile library(dir.filePath("data/libapp.so"));
+        ASSERT_TRUE(library.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        library.write(content);
+        library.close();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        process.setProcessEnvironment(env);
+        process.start(copy, {"--check-install"});
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, loads)
+            << process.readAllStandardError().constData();
+    }
+}
+
+TEST(HostProcess, ExchangeFoldersSwapsTwoNamesOrChangesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("old/data") && QDir(dir.path()).mkpath("new/data/extra"));
+    const auto exchange = [&](const QString& a, const QString& b) {
+        QProcess process;
+        process.start(KEYWELL_PROGRAM, {"--exchange-folders", a, b});
+        return process.waitForFinished(20000) ? process.exitCode() : -1;
+    };
+    EXPECT_EQ(exchange(dir.filePath("new"), dir.filePath("old")), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("old/data/extra")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("new/data/extra")));
+    EXPECT_EQ(exchange(dir.filePath("new"), dir.filePath("missing")), 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("new/data")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
 
 TEST(HostProcess, EndsWithCodeOneWhenTheStartFails) {

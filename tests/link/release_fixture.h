@@ -57,11 +57,13 @@ inline OlvaPackageOffer signedOffer(const QString& package, qint64 build, const 
     return offer;
 }
 
-// Packs folder's one top-level entry top (a folder) as a ZIP archive at zipPath.
+// Packs folder's one top-level entry top (a folder) as a ZIP archive at zipPath; links are
+// stored as links.
 inline bool zipFolder(const QString& folder, const QString& top, const QString& zipPath) {
     QProcess zip;
     zip.setWorkingDirectory(folder);
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), zipPath, top});
+    zip.start(QStringLiteral("zip"),
+              {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"), zipPath, top});
     return zip.waitForFinished(30'000) && zip.exitCode() == 0;
 }
 

@@ -6,38 +6,47 @@
 namespace keywell {
 namespace {
 
-TEST(OlvaApplyScript, PowerShellTextIsExactWithQuotesDoubledAndRestartAsLineThirteen) {
-    const QString expected = QStringLiteral(
-        "$zip = 'C:\\Users\\o''brien\\AppData\\Local\\Temp\\olva_updates\\authenticator-2.zip'; "
-        "$work = "
-        "'C:\\Users\\o''brien\\AppData\\Local\\Temp\\olva_updates\\unpacked_authenticator'; "
-        "$dest = 'C:\\Program Files\\TAVERO Authenticator'; "
-        "$exe = 'C:\\Program Files\\TAVERO Authenticator\\keywell.exe'\r\n"
-        "Wait-Process -Id 4242 -Timeout 120 -ErrorAction SilentlyContinue\r\n"
-        "Start-Sleep -Milliseconds 700\r\n"
-        "try {\r\n"
-        "  if (Test-Path -LiteralPath $work) { Remove-Item -LiteralPath $work -Recurse -Force }\r\n"
-        "  Expand-Archive -LiteralPath $zip -DestinationPath $work -Force -ErrorAction Stop\r\n"
-        "  $src = Get-ChildItem -LiteralPath $work -Directory | Select-Object -First 1\r\n"
-        "  if (-not $src) { throw \"empty update\" }\r\n"
-        "  robocopy $src.FullName $dest /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null\r\n"
-        "  if ($LASTEXITCODE -ge 8) { throw \"copy failed (robocopy $LASTEXITCODE)\" }\r\n"
-        "  Remove-Item -LiteralPath $work -Recurse -Force; Remove-Item -LiteralPath $zip -Force\r\n"
-        "} catch { Add-Content -LiteralPath ($zip + \".log\") -Value (\"\" + (Get-Date) + \" \" + "
-        "$_) }\r\n");
+TEST(OlvaApplyScript, PowerShellKeepsItsFormatQuotesEveryPathAndRestartsOnlyWhenAsked) {
     const QString temp = QStringLiteral("C:\\Users\\o'brien\\AppData\\Local\\Temp\\olva_updates");
     const auto script = [&](bool restart) {
         return olvaApplyScript(
-            QStringLiteral("C:\\Program Files\\TAVERO Authenticator"),
-            QStringLiteral("C:\\Program Files\\TAVERO Authenticator\\keywell.exe"), 4242, restart,
-            temp + QStringLiteral("\\unpacked_authenticator"),
+            QStringLiteral("C:\\Users\\o'brien\\AppData\\Local\\TAVERO Authenticator"),
+            QStringLiteral("C:\\Users\\o'brien\\AppData\\Local\\TAVERO Authenticator\\keywell.exe"),
+            4242, restart,
+            QStringLiteral("C:\\Users\\o'brien\\AppData\\Local\\TAVERO Authenticator.update-new"),
             temp + QStringLiteral("\\authenticator-2.zip"));
     };
-    EXPECT_EQ(script(false), expected);
-    EXPECT_EQ(script(false).count(QStringLiteral("\r\n")), 12);
-    EXPECT_EQ(script(true), expected + QStringLiteral("Start-Process -FilePath $exe\r\n"));
-    EXPECT_EQ(script(true).count(QStringLiteral("\r\n")), 13);
-    EXPECT_FALSE(script(true).contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart);
+        const QString text = script(restart);
+        EXPECT_TRUE(text.startsWith(QStringLiteral(
+            "$zip = "
+            "'C:\\Users\\o''brien\\AppData\\Local\\Temp\\olva_updates\\authenticator-2.zip'; "
+            "$work = 'C:\\Users\\o''brien\\AppData\\Local\\TAVERO Authenticator.update-new'; "
+            "$dest = 'C:\\Users\\o''brien\\AppData\\Local\\TAVERO Authenticator'; "
+            "$exe = 'C:\\Users\\o''brien\\AppData\\Local\\TAVERO Authenticator\\keywell.exe'\r\n"
+            "Wait-Process -Id 4242 -Timeout 120 -ErrorAction SilentlyContinue\r\n"
+            "Start-Sleep -Milliseconds 700\r\n")));
+        // Every line ends in CR LF, and no path stands outside its quotes.
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+        EXPECT_EQ(text.count(QStringLiteral("o'brien")), 0);
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        for (const char* kept : {"try {",
+                                 "  Remove-Item -LiteralPath $work -Recurse -Force; Remove-Item "
+                                 "-LiteralPath $zip -Force",
+                                 "} catch { Add-Content -LiteralPath ($zip + \".log\") -Value "
+                                 "(\"\" + (Get-Date) + \" \" + "
+                                 "$_) }"})
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(kept))) << kept;
+        // Checked before it is swapped in; swapped by renames; no copy over the install.
+        EXPECT_TRUE(text.contains(QStringLiteral("-Attributes ReparsePoint")));
+        EXPECT_TRUE(text.contains(QStringLiteral("'--check-install'")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Move-Folder $new $dest")));
+        EXPECT_FALSE(text.contains(QStringLiteral("robocopy $src.FullName $dest")));
+        EXPECT_EQ(text.contains(QStringLiteral("Start-Process -FilePath $exe -PassThru")), restart);
+    }
+    EXPECT_TRUE(script(true).startsWith(script(false)));
 }
 
 TEST(OlvaApplyScript, ShellTextQuotesEveryPathSoNothingInItIsRun) {
@@ -48,9 +57,10 @@ TEST(OlvaApplyScript, ShellTextQuotesEveryPathSoNothingInItIsRun) {
         QStringLiteral("#!/bin/sh\nzip='/c/a\"b.zip'; work='/c/w`x`'; dest='/opt/it'\\''s "
                        "$(here)'; exe='/opt/it'\\''s $(here)/keywell'\n")));
     EXPECT_TRUE(script.contains(QStringLiteral("kill -0 7 ")));
-    EXPECT_FALSE(script.contains(QStringLiteral("\"$exe\"")));
-    EXPECT_TRUE(olvaApplyShellScript({}, {}, 7, true, {}, {})
-                    .endsWith(QStringLiteral("\"$exe\" >/dev/null 2>&1 &\n")));
+    EXPECT_FALSE(script.contains(QStringLiteral("\"$exe\" >/dev/null")));
+    const QString restarting = olvaApplyShellScript({}, {}, 7, true, {}, {});
+    EXPECT_TRUE(restarting.startsWith(olvaApplyShellScript({}, {}, 7, false, {}, {})));
+    EXPECT_TRUE(restarting.contains(QStringLiteral("\"$exe\" >/dev/null 2>&1 & pid=$!\n")));
 }
 
 } // namespace
