@@ -234,15 +234,33 @@ QCoro::Task<void> HomeShell::_afterFirstFrame() {
 }
 
 QCoro::Task<void> HomeShell::_drain() {
-    QPointer<HomeShell> self(this);
-    if (!isVisible() || olvaLinkQueue().value().isEmpty())
+    // One drain at a time, so one question at a time: links that arrive while the user is asked
+    // wait in the queue (the latest of each kind) and are taken when this one is answered.
+    if (_draining)
         co_return;
-    // Taken in one step, so a drain started meanwhile finds the queue empty and no link is
-    // handled twice.
-    const QList<OlvaLinkIn> links = olvaLinkQueue().take();
+    struct Running {
+        QPointer<HomeShell> shell;
+        explicit Running(HomeShell* running) : shell(running) { shell->_draining = true; }
+        ~Running() {
+            if (shell)
+                shell->_draining = false;
+        }
+    };
+    const Running running(this);
+    QPointer<HomeShell> self(this);
+    while (isVisible() && !olvaLinkQueue().value().isEmpty()) {
+        auto handling = _handleLinks(olvaLinkQueue().take());
+        const bool goOn = co_await handling;
+        if (!goOn || !self)
+            co_return;
+    }
+}
+
+QCoro::Task<bool> HomeShell::_handleLinks(QList<OlvaLinkIn> links) {
+    QPointer<HomeShell> self(this);
     for (const OlvaLinkIn& link : links) {
         if (!self || !isVisible())
-            co_return;
+            co_return false;
         if (link.path == QLatin1String("approvals")) {
             selectTab(ApproveTab);
             auto refreshing = _services.approvals->refresh();
@@ -256,16 +274,17 @@ QCoro::Task<void> HomeShell::_drain() {
         auto asking = _confirmLink(link.path, *text);
         const bool confirmed = co_await asking;
         if (!self)
-            co_return;
+            co_return false;
         if (!confirmed)
             continue;
         auto handling = _handleCode(this, *text);
         const bool handled = co_await handling;
         if (!self)
-            co_return;
+            co_return false;
         if (handled && link.path == QLatin1String("pair"))
             selectTab(ApproveTab);
     }
+    co_return true;
 }
 
 QCoro::Task<bool> HomeShell::_confirmLink(QString path, QString text) {

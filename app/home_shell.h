@@ -11,6 +11,8 @@ class QVBoxLayout;
 
 namespace keywell {
 
+struct OlvaLinkIn;
+
 namespace ui {
 class BottomNavBar;
 class FloatingButton;
@@ -55,6 +57,8 @@ protected:
 
 private:
     QCoro::Task<void> _drain();
+    // Handles links in turn; false when the shell went away or was hidden before the end.
+    QCoro::Task<bool> _handleLinks(QList<OlvaLinkIn> links);
     // Asks before a "pair" or "add" link from outside the app acts, naming the service or the
     // account it would add.
     QCoro::Task<bool> _confirmLink(QString path, QString text);
@@ -73,6 +77,8 @@ private:
     CodeHandler _handleCode;
     bool _drawn = false;
     bool _started = false;
+    // A drain is running: links that come meanwhile wait for it, not for a drain of their own.
+    bool _draining = false;
 };
 
 } // namespace keywell

@@ -49,9 +49,12 @@ void OlvaLinkQueue::set(QList<OlvaLinkIn> links) {
 }
 
 void OlvaLinkQueue::push(const OlvaLinkIn& link) {
-    if (link.isEmpty())
+    static const QStringList handledKinds{QStringLiteral("approvals"), QStringLiteral("pair"),
+                                          QStringLiteral("add")};
+    if (link.isEmpty() || !handledKinds.contains(link.path))
         return;
     QList<OlvaLinkIn> next = _links;
+    next.removeIf([&link](const OlvaLinkIn& queued) { return queued.path == link.path; });
     next.append(link);
     set(std::move(next));
 }

@@ -25,7 +25,10 @@ class OlvaLinkQueue final : public QObject {
 public:
     const QList<OlvaLinkIn>& value() const { return _links; }
     void set(QList<OlvaLinkIn> links);
-    // Appends one non-empty link (the link handler).
+    // Appends one non-empty link of a kind the home shell handles ("approvals", "pair", "add")
+    // in place of any earlier one of that kind (the link handler). A web page can start
+    // thousands of links while the app is locked: only the latest of each kind is kept, so at
+    // most one question per kind waits for the user. Links of other kinds are ignored.
     void push(const OlvaLinkIn& link);
     // Takes the whole content and leaves an empty list (the drain).
     QList<OlvaLinkIn> take();

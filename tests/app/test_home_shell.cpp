@@ -109,7 +109,7 @@ TEST_F(HomeShellTest, LinksQueuedWhileLockedAreDrainedInOrderAfterUnlock) {
         await(lock.setPin("123456"));
     }
     start();
-    EXPECT_EQ(olvaLinkQueue().value().size(), 3); // nothing happens while locked
+    EXPECT_EQ(olvaLinkQueue().value().size(), 2); // nothing happens while locked
     await(root->services().lock->tryPin("123456"));
     auto* shell = static_cast<HomeShell*>(root->home());
     shell->setCodeHandler([&handled](QWidget*, QString text) -> QCoro::Task<bool> {
@@ -156,5 +156,47 @@ TEST_F(HomeShellTest, ALinkFromOutsideActsOnlyAfterTheUserSaysYes) {
     olvaLinkQueue().push({"add", {{"uri", "otpauth://totp/Acme:ann?secret=JBSWY3DP"}}});
     EXPECT_TRUE(answerLinkDialog("dialog-cancel").contains("Acme"));
     EXPECT_TRUE(handled.isEmpty());
+    EXPECT_TRUE(olvaLinkQueue().value().isEmpty());
+}
+
+TEST_F(HomeShellTest, AFloodOfLinksAsksAtMostOnceForEachKindAndOneQuestionAtATime) {
+    QStringList handled;
+    olvaLinkQueue().set({});
+    {
+        AppLock lock;
+        await(lock.setPin("123456"));
+    }
+    start();
+    // While locked, a web page starts thousands of links.
+    for (int i = 0; i < 3000; ++i) {
+        olvaLinkQueue().push(
+            {"add", {{"uri", QStringLiteral("otpauth://totp/Old%1?secret=X").arg(i)}}});
+        olvaLinkQueue().push({"pair", {{"t", QStringLiteral("old%1").arg(i)}}});
+    }
+    olvaLinkQueue().push({"add", {{"uri", "otpauth://totp/Newest?secret=X"}}});
+    EXPECT_EQ(olvaLinkQueue().value().size(), 2);
+    await(root->services().lock->tryPin("123456"));
+    auto* shell = static_cast<HomeShell*>(root->home());
+    shell->setCodeHandler([&handled](QWidget*, QString text) -> QCoro::Task<bool> {
+        handled << text;
+        co_return false;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->isStarted(); }));
+    const auto dialogsOpen = [&] {
+        return root->findChildren<QPushButton*>("dialog-action").size();
+    };
+    EXPECT_TRUE(answerLinkDialog("dialog-action").contains("Pair with this sign-in service?"));
+    // Links that come while a question is open wait for it, the latest of each kind.
+    for (int i = 0; i < 100; ++i)
+        olvaLinkQueue().push({"pair", {{"t", QStringLiteral("later%1").arg(i)}}});
+    QTest::qWait(50);
+    EXPECT_EQ(dialogsOpen(), 1);
+    EXPECT_TRUE(answerLinkDialog("dialog-action").contains("Newest"));
+    EXPECT_TRUE(answerLinkDialog("dialog-action").contains("Pair with this sign-in service?"));
+    QTest::qWait(50);
+    EXPECT_EQ(dialogsOpen(), 0);
+    EXPECT_EQ(handled, QStringList({"olvaauthenticator://open/pair?t=old2999",
+                                    "otpauth://totp/Newest?secret=X",
+                                    "olvaauthenticator://open/pair?t=later99"}));
     EXPECT_TRUE(olvaLinkQueue().value().isEmpty());
 }

@@ -45,6 +45,23 @@ TEST(LinkQueue, IsReplacedWholeAndDrainedInArrivalOrder) {
     EXPECT_TRUE(queue.take().isEmpty());
 }
 
+TEST(LinkQueue, KeepsOnlyTheLatestLinkOfEachKindItHandles) {
+    // A web page can start links by the thousand: the queue holds at most one of each kind,
+    // the latest, in the order of their arrival.
+    OlvaLinkQueue queue;
+    for (int i = 0; i < 2000; ++i) {
+        queue.push({"add", {{"uri", QStringLiteral("otpauth://totp/A%1?secret=X").arg(i)}}});
+        queue.push({"pair", {{"t", QString::number(i)}}});
+        queue.push({QStringLiteral("other%1").arg(i), {{"x", "y"}}}); // no one handles these
+    }
+    queue.push({"approvals", {}});
+    queue.push({"add", {{"uri", "otpauth://totp/Last?secret=X"}}});
+    EXPECT_EQ(queue.value(),
+              QList<OlvaLinkIn>({{"pair", {{"t", "1999"}}},
+                                 {"approvals", {}},
+                                 {"add", {{"uri", "otpauth://totp/Last?secret=X"}}}}));
+}
+
 TEST(LinkQueue, EmptyLinkIsEmptyOnlyWithoutPathAndParams) {
     EXPECT_TRUE(OlvaLinkIn{}.isEmpty());
     EXPECT_FALSE((OlvaLinkIn{"", {{"t", "x"}}}).isEmpty());
