@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "idle_lock.h"
 #include "link/olva_link.h"
+#include "link/olva_places.h"
 #include "platform/keystore_box.h"
 #include "screens/clipboard_clearing.h"
 #include "screens/lock_screen.h"
@@ -16,6 +17,7 @@
 #include "store/vault.h"
 #include "ui/host_window.h"
 #include "ui/message_bar.h"
+#include "ui/open_layers.h"
 #include "ui/overlay.h"
 #include "ui/plain_text.h"
 
@@ -75,6 +77,30 @@ AuthApp::AuthApp(Services services, QWidget* parent)
 
 AuthApp::~AuthApp() {
     qApp->removeEventFilter(this);
+    OlvaPlaces::setShowable(false);
+}
+
+void AuthApp::_syncPlacements() {
+    // Never on PIN set-up, the lock screen or a start error, nor over a page or dialog (the PIN
+    // change, the identity check, a password or a setup key among them): there a pop-up would
+    // stand between the user and their codes, and remote content beside a PIN entry could pose
+    // as the app.
+    OlvaPlaces::setShowable(_homeKind == Home::Shell && !ui::hasOpenLayer(this));
+}
+
+void AuthApp::_syncPlacementsLater() {
+    // After the event that opened or closed a layer has run its course (a closing dialog gives
+    // the keyboard back first, then a pop-up may take it).
+    if (_placementsSyncPending)
+        return;
+    _placementsSyncPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _placementsSyncPending = false;
+            _syncPlacements();
+        },
+        Qt::QueuedConnection);
 }
 
 AuthApp::Home AuthApp::_chooseHome() const {
@@ -140,6 +166,7 @@ void AuthApp::_showHome(bool force) {
         layout()->addWidget(_home);
         _home->show();
     }
+    _syncPlacements();
 }
 
 void AuthApp::setStartError(const QString& message, bool offerSetAside) {
@@ -253,6 +280,11 @@ bool AuthApp::eventFilter(QObject* watched, QEvent* event) {
     // the tray's "Quit": the closes that follow end the app instead of hiding it in the tray.
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
         _quitting = true;
+    // A page or overlay (a direct child of the root) opened or closed.
+    if (((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+         watched->isWidgetType() && static_cast<QWidget*>(watched)->parentWidget() == this) ||
+        (event->type() == QEvent::ChildRemoved && watched == this))
+        _syncPlacementsLater();
     // With the tray, closing the window hides it.
     if (event->type() == QEvent::Close && watched == _watchedWindow && _tray->keepsRunning() &&
         !_quitting && watched->isWidgetType()) {

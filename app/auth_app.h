@@ -66,6 +66,9 @@ private:
     void _syncWindowShown();
     QWidget* _startErrorScreen();
     QCoro::Task<void> _setAside();
+    // Placements stand only on the home shell with nothing open over it.
+    void _syncPlacements();
+    void _syncPlacementsLater();
 
     Services _services;
     HudTheme _dark;
@@ -81,6 +84,7 @@ private:
     IdleLock* _idleLock;
     // The user asked to end the app: a close of the window is let through to the end.
     bool _quitting = false;
+    bool _placementsSyncPending = false;
 };
 
 } // namespace keywell

@@ -37,13 +37,16 @@ QString olvaCountdownText(const QString& until, const QString& after, qint64 now
            QStringLiteral("m");
 }
 
-OlvaCountdown::OlvaCountdown(QString until, QString after, const QColor& color, QWidget* parent)
+OlvaCountdown::OlvaCountdown(QString until, QString after, const QColor& color, QWidget* parent,
+                             int pixelSize)
     : QLabel(parent), _until(std::move(until)), _after(std::move(after)) {
     setObjectName(QStringLiteral("place-countdown"));
-    // The "after" text comes from the service.
+    // "after" comes from the service.
     setTextFormat(Qt::PlainText);
-    setStyleSheet(
-        QStringLiteral("color: %1; font-size: 30px; font-weight: 900;").arg(color.name()));
+    setStyleSheet(QStringLiteral("QLabel { background: transparent; color: %1; font-size: %2px;"
+                                 " font-weight: 900; }")
+                      .arg(color.name())
+                      .arg(pixelSize));
     setWordWrap(true);
     _timer.setInterval(redrawMs);
     connect(&_timer, &QTimer::timeout, this, &OlvaCountdown::_update);

@@ -13,11 +13,13 @@ std::optional<qint64> olvaCountdownTarget(const QString& until);
 // passed or when "until" is no moment at all.
 QString olvaCountdownText(const QString& until, const QString& after, qint64 nowMillis);
 
-// The countdown of a placement, in large heavy type; redrawn every 30 s while shown.
+// The countdown of a placement, in large heavy type (smaller in a strip), as plain text;
+// redrawn every 30 s while shown.
 class OlvaCountdown final : public QLabel {
     Q_OBJECT
 public:
-    OlvaCountdown(QString until, QString after, const QColor& color, QWidget* parent = nullptr);
+    OlvaCountdown(QString until, QString after, const QColor& color, QWidget* parent = nullptr,
+                  int pixelSize = 30);
 
 protected:
     void showEvent(QShowEvent* event) override;

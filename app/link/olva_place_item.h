@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace keywell {
 
@@ -14,13 +14,22 @@ namespace keywell {
 std::optional<QColor> olvaHex(const nlohmann::json& value);
 
 // One placement: its content by "type" on the left, a close button on the right, on its
-// background ("bg1" to "bg2" from left to right) when "bg1" is a colour. Compact in the strips,
-// full size in the pop-up. Buttons and taps open their address through OlvaPlaces::open; the
-// close button closes the item for today.
+// background ("bg1" to "bg2" from left to right) when "bg1" is a colour. Compact in the strips
+// (two lines of text high: pictures, cards and the countdown are made to fit), full size in the
+// pop-up, where the content follows the card's width (pictures scaled down, never wider) and
+// the pop-up carries the close button itself (closeButton false keeps its room free). Buttons
+// and taps open their address through OlvaPlaces::open; the close button closes the item for
+// today. Every text of the item is shown as plain text.
 class OlvaPlaceItem final : public QWidget {
     Q_OBJECT
 public:
-    OlvaPlaceItem(const nlohmann::json& item, bool compact, QWidget* parent = nullptr);
+    OlvaPlaceItem(const nlohmann::json& item, bool compact, QWidget* parent = nullptr,
+                  bool closeButton = true);
+
+    // The height of a strip's two lines of text with the item's margins.
+    static int compactHeight();
+    // The room kept free on the right of a pop-up's item for its close button.
+    static constexpr int closeRoom = 44;
 
     QString id() const { return _id; }
     QColor foreground() const { return _foreground; }
@@ -30,11 +39,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void _fill(const nlohmann::json& item, QVBoxLayout* content);
+    void _fill(const nlohmann::json& item, QBoxLayout* content, QBoxLayout* trailing);
     QWidget* _label(const QString& text, const QString& style, int maxLines = 0);
     QWidget* _button(const QString& label, const QString& url, bool filled);
-    QWidget* _picture(const QString& src, const QString& link, const QString& alt, int height,
-                      int width);
     QWidget* _cards(const nlohmann::json& item);
 
     QString _id;
@@ -43,5 +50,9 @@ private:
     std::optional<QColor> _to;
     QColor _foreground;
 };
+
+// The close button of a placement: a cross in the item's foreground colour, "Close" to a screen
+// reader, with a focus ring.
+QWidget* olvaPlaceCloseButton(const QString& id, const QColor& foreground, QWidget* parent);
 
 } // namespace keywell

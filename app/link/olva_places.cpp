@@ -1,6 +1,7 @@
 #include "link/olva_places.h"
 
 #include "engine/clock.h"
+#include "link/olva_place_address.h"
 #include "link/url_launcher.h"
 #include "platform/maker_web_service.h"
 #include "platform/preferences.h"
@@ -32,6 +33,23 @@ std::optional<OlvaPlaces::Item> parse(const QByteArray& text) {
                             placementLimits());
 }
 
+// The stored form of a received list: as it came, up to the element that holds its last kept
+// item, so an oversized document does not fill the preferences either.
+OlvaPlaces::Item kept(const OlvaPlaces::Item& list) {
+    if (!list.is_array())
+        return list;
+    OlvaPlaces::Item stored = OlvaPlaces::Item::array();
+    int objects = 0;
+    for (const OlvaPlaces::Item& element : list) {
+        if (objects >= OlvaPlaces::maxItems)
+            break;
+        stored.push_back(element);
+        if (element.is_object())
+            ++objects;
+    }
+    return stored;
+}
+
 } // namespace
 
 OlvaPlaces& OlvaPlaces::instance() {
@@ -48,6 +66,9 @@ const QSet<QString>& OlvaPlaces::closed() {
 }
 
 void OlvaPlaces::_setItems(QList<Item> items) {
+    // The usual fetch brings what the stored list already showed: nothing is built again.
+    if (items == instance()._items)
+        return;
     instance()._items = std::move(items);
     emit instance().itemsChanged();
 }
@@ -55,6 +76,17 @@ void OlvaPlaces::_setItems(QList<Item> items) {
 void OlvaPlaces::_setClosed(QSet<QString> closed) {
     instance()._closed = std::move(closed);
     emit instance().closedChanged();
+}
+
+bool OlvaPlaces::showable() {
+    return instance()._showable;
+}
+
+void OlvaPlaces::setShowable(bool showable) {
+    if (instance()._showable == showable)
+        return;
+    instance()._showable = showable;
+    emit instance().showableChanged();
 }
 
 void OlvaPlaces::setBaseUrl(QString baseUrl) {
@@ -65,6 +97,7 @@ void OlvaPlaces::resetForTests() {
     instance()._items.clear();
     instance()._closed.clear();
     instance()._started = false;
+    instance()._showable = false;
 }
 
 QString OlvaPlaces::textForm(const Item& value) {
@@ -86,11 +119,13 @@ QString OlvaPlaces::idOf(const Item& item) {
     return text(item, "id");
 }
 
-QList<OlvaPlaces::Item> OlvaPlaces::objectsOf(const Item& value) {
+QList<OlvaPlaces::Item> OlvaPlaces::objectsOf(const Item& value, int limit) {
     QList<Item> objects;
     if (!value.is_array())
         return objects;
     for (const Item& element : value) {
+        if (objects.size() >= limit)
+            break;
         if (element.is_object())
             objects.append(element);
     }
@@ -113,7 +148,7 @@ QCoro::Task<void> OlvaPlaces::start(FetchLater fetchLater) {
     if (const std::optional<QString> stored = preferences.text(storedPrefix + code)) {
         const std::optional<Item> list = parse(stored->toUtf8());
         if (list)
-            _setItems(objectsOf(*list));
+            _setItems(objectsOf(*list, maxItems));
     }
     const QString day = today();
     QSet<QString> closedToday;
@@ -147,20 +182,16 @@ QCoro::Task<void> OlvaPlaces::refresh(QString code) {
         co_return;
     const auto found = document->find("items");
     const Item list = found != document->end() ? *found : Item();
-    _setItems(objectsOf(list));
-    Preferences::instance().setText(storedPrefix + code, QString::fromStdString(list.dump()));
+    _setItems(objectsOf(list, maxItems));
+    Preferences::instance().setText(storedPrefix + code, QString::fromStdString(kept(list).dump()));
 }
 
 QCoro::Task<void> OlvaPlaces::open(QString text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid())
+    if (!olvaPlaceLinkAllowed(url))
         co_return;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
-        scheme == QLatin1String("tel") || scheme == QLatin1String("mailto")) {
-        auto opening = UrlLauncher::instance().open(url);
-        co_await opening;
-    }
+    auto opening = UrlLauncher::instance().open(url);
+    co_await opening;
 }
 
 QCoro::Task<void> OlvaPlaces::close(QString id) {

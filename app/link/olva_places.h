@@ -18,11 +18,24 @@ class OlvaPlaces final : public QObject {
 public:
     using Item = nlohmann::json;
 
+    // A document is kept to its first items, and an item to its first entries (buttons, cards):
+    // what the service sends beyond them is ignored, so a hostile document cannot make the app
+    // build thousands of widgets or fetch thousands of pictures.
+    static constexpr int maxItems = 50;
+    static constexpr int maxEntries = 12;
+
     // The holder of the signals.
     static OlvaPlaces& instance();
 
     static const QList<Item>& items();
     static const QSet<QString>& closed();
+
+    // Whether the app shows a screen where placements may stand: its everyday screens with
+    // nothing open over them. Never a PIN entry, the lock screen or a dialog: a pop-up there
+    // would stand between the user and their codes, and remote content beside a PIN entry could
+    // pose as the app. False until the app says otherwise.
+    static bool showable();
+    static void setShowable(bool showable);
 
     // Hands the background fetch to whoever decides when it may begin (empty: at once).
     using FetchLater = std::function<void(std::function<void()>)>;
@@ -34,7 +47,7 @@ public:
     static QCoro::Task<void> refresh(QString code);
     // The current day in UTC+05:30 as "YYYY-MM-DD", whatever the device's time zone.
     static QString today();
-    // Opens an https, http, tel or mailto address in the external application; nothing else.
+    // Opens an allowed address (olvaPlaceLinkAllowed) in the external application; nothing else.
     static QCoro::Task<void> open(QString text);
     // Hides the item for the rest of the day (also at the next start that day).
     static QCoro::Task<void> close(QString id);
@@ -45,8 +58,9 @@ public:
     static QString textForm(const Item& value);
     // The item's id: the text form of "id", trimmed.
     static QString idOf(const Item& item);
-    // The object elements of an array, in order; anything else gives none.
-    static QList<Item> objectsOf(const Item& value);
+    // The object elements of an array, in order, at most `limit` of them; anything else gives
+    // none.
+    static QList<Item> objectsOf(const Item& value, int limit = maxEntries);
 
     // Where the placements endpoint lives: the build's web service unless set (tests).
     static void setBaseUrl(QString baseUrl);
@@ -56,6 +70,7 @@ public:
 signals:
     void itemsChanged();
     void closedChanged();
+    void showableChanged();
 
 private:
     static void _setItems(QList<Item> items);
@@ -64,6 +79,7 @@ private:
     QList<Item> _items;
     QSet<QString> _closed;
     bool _started = false;
+    bool _showable = false;
     QString _baseUrl;
 };
 

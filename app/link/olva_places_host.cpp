@@ -2,22 +2,26 @@
 
 #include "link/olva_place_item.h"
 #include "link/olva_places.h"
+#include "ui/first_focus.h"
 #include "ui/first_paint.h"
 #include "ui/hud_colors.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace keywell {
 
 namespace {
 
-constexpr double stripShare = 0.30;
 constexpr int popupMaxWidth = 520;
+constexpr int popupMargin = 24;
 
 QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -25,26 +29,32 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
-    scroll->setStyleSheet(
+    // The viewport and the content are see-through: the strip or the card paints the colour.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(
         QStringLiteral(
-            "QScrollArea { background: transparent; }"
             "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 16px; }"
             "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
             .arg(QColor::fromRgba(hud::outline).name()));
     return scroll;
 }
 
-// The pop-up: a dimmed layer that covers the app and takes every click and wheel turn, with the
-// item on a card in its centre (at most 520 wide, as tall as the item within the window,
-// scrolling when longer). Only the item's close button ends it.
+// The pop-up: a dimmed layer that covers the app and takes every click, wheel turn and key,
+// with the item on a card in its centre (at most 520 wide, as tall as the item within the
+// window, scrolling when longer) and the close button fixed in the card's top corner, outside
+// what scrolls. The keyboard starts on the close button and Tab goes round the card's own
+// controls; Escape closes the item as the button does. No shortcut of the app under it acts,
+// except quitting.
 class PlacePopup final : public QWidget {
 public:
-    PlacePopup(const nlohmann::json& item, QWidget* parent) : QWidget(parent) {
+    PlacePopup(const nlohmann::json& item, QWidget* parent)
+        : QWidget(parent), _id(OlvaPlaces::idOf(item)) {
         setObjectName(QStringLiteral("place-popup"));
         setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::NoFocus);
         _card = new QWidget(this);
         _card->setObjectName(QStringLiteral("place-popup-card"));
         _card->setAttribute(Qt::WA_StyledBackground);
@@ -57,11 +67,17 @@ public:
         _content->setObjectName(QStringLiteral("place-popup-content"));
         auto* column = new QVBoxLayout(_content);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new OlvaPlaceItem(item, /*compact=*/false, _content));
-        inside->addWidget(scrolling(_content, _card));
+        auto* shown = new OlvaPlaceItem(item, /*compact=*/false, _content, /*closeButton=*/false);
+        column->addWidget(shown);
+        _scroll = scrolling(_content, _card);
+        inside->addWidget(_scroll);
+        _close = olvaPlaceCloseButton(_id, shown->foreground(), _card);
+        _close->raise();
         // A picture that arrives later makes the item taller.
         _content->installEventFilter(this);
     }
+
+    QWidget* closeButton() const { return _close; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -75,24 +91,54 @@ protected:
                 this, [this] { _place(); }, Qt::QueuedConnection);
         return QWidget::eventFilter(watched, event);
     }
+    bool event(QEvent* event) override {
+        // Keys pressed in the pop-up are its own: the app's shortcuts stay still (only quitting
+        // goes through).
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+                event->accept();
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
     void wheelEvent(QWheelEvent* event) override { event->accept(); }
-    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (key == Qt::Key_Escape) {
+            OlvaPlaces::close(_id);
+        } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                   (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Enter presses the focused button, as Space does.
+            if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+                button != nullptr && _card->isAncestorOf(button))
+                button->click();
+        }
+        event->accept();
+    }
+    bool focusNextPrevChild(bool next) override { return ui::moveFocusWithin(_card, next); }
 
 private:
     void _place() {
-        const int width = std::max(1, std::min(popupMaxWidth, this->width() - 48));
+        const int width = std::max(1, std::min(popupMaxWidth, this->width() - 2 * popupMargin));
         const int wanted = _content->hasHeightForWidth() ? _content->heightForWidth(width)
                                                          : _content->sizeHint().height();
-        const int height = std::max(1, std::min(wanted, this->height() - 48));
+        const int height = std::max(1, std::min(wanted, this->height() - 2 * popupMargin));
         _card->setGeometry(QRect(QPoint((this->width() - width) / 2, (this->height() - height) / 2),
                                  QSize(width, height)));
+        const QSize button = _close->sizeHint();
+        _close->setGeometry(QRect(QPoint(width - button.width() - 8, 8), button));
     }
 
+    QString _id;
     QWidget* _card;
     QWidget* _content;
+    QScrollArea* _scroll;
+    QWidget* _close;
 };
 
 } // namespace
@@ -107,7 +153,13 @@ OlvaPlacesHost::OlvaPlacesHost(QWidget* child, QWidget* parent)
     _layout->addWidget(_child, 1);
     connect(&OlvaPlaces::instance(), &OlvaPlaces::itemsChanged, this, &OlvaPlacesHost::_rebuild);
     connect(&OlvaPlaces::instance(), &OlvaPlaces::closedChanged, this, &OlvaPlacesHost::_rebuild);
+    connect(&OlvaPlaces::instance(), &OlvaPlaces::showableChanged, this, &OlvaPlacesHost::_rebuild);
     _rebuild();
+}
+
+OlvaPlacesHost::~OlvaPlacesHost() {
+    // The app inside goes after this part of the host, and may still announce changes.
+    disconnect(&OlvaPlaces::instance(), nullptr, this, nullptr);
 }
 
 void OlvaPlacesHost::showEvent(QShowEvent* event) {
@@ -126,18 +178,27 @@ void OlvaPlacesHost::_rebuild() {
     QList<nlohmann::json> top;
     QList<nlohmann::json> bottom;
     QList<nlohmann::json> popups;
-    const QSet<QString>& closed = OlvaPlaces::closed();
-    for (const nlohmann::json& item : OlvaPlaces::items()) {
-        if (closed.contains(OlvaPlaces::idOf(item)))
-            continue;
-        const QString pos = OlvaPlaces::text(item, "pos");
-        if (pos == QLatin1String("top"))
-            top.append(item);
-        else if (pos == QLatin1String("bottom"))
-            bottom.append(item);
-        else if (pos == QLatin1String("popup"))
-            popups.append(item);
+    if (OlvaPlaces::showable()) {
+        const QSet<QString>& closed = OlvaPlaces::closed();
+        for (const nlohmann::json& item : OlvaPlaces::items()) {
+            if (closed.contains(OlvaPlaces::idOf(item)))
+                continue;
+            const QString pos = OlvaPlaces::text(item, "pos");
+            if (pos == QLatin1String("top"))
+                top.append(item);
+            else if (pos == QLatin1String("bottom"))
+                bottom.append(item);
+            else if (pos == QLatin1String("popup"))
+                popups.append(item);
+        }
     }
+    const bool hadPopup = !_popup.isNull();
+    QWidget* focused = QApplication::focusWidget();
+    if (!hadPopup)
+        _returnFocus = focused;
+    // The keyboard is given back only when the pop-up held it: a dialog that opened meanwhile
+    // keeps it.
+    const bool popupHeldFocus = hadPopup && (focused == nullptr || _popup->isAncestorOf(focused));
     // The strips and the pop-up are made again; the child stays where it is.
     for (QWidget* old : {_top.data(), _bottom.data(), _popup.data()}) {
         if (old != nullptr) {
@@ -158,17 +219,22 @@ void OlvaPlacesHost::_rebuild() {
     }
     _limitStrips();
     if (!popups.isEmpty()) {
-        _popup = _makePopup(popups.constFirst());
+        auto* popup = new PlacePopup(popups.constFirst(), this);
+        _popup = popup;
         _placePopup();
-        _popup->show();
-        _popup->raise();
-        // Keys go to the pop-up, not to the app under it.
-        _popup->setFocus(Qt::OtherFocusReason);
+        popup->show();
+        popup->raise();
+        // Keys go to the pop-up, not to the app under it: first to its close button.
+        popup->closeButton()->setFocus(Qt::OtherFocusReason);
+    } else if (popupHeldFocus && _returnFocus && _returnFocus->isVisible()) {
+        // The keyboard goes back to where it was before the pop-up came.
+        _returnFocus->setFocus(Qt::OtherFocusReason);
     }
 }
 
 QWidget* OlvaPlacesHost::_strip(const QString& name, const QList<nlohmann::json>& items) {
     auto* column = new QWidget;
+    column->setObjectName(name + QStringLiteral("-items"));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
@@ -176,12 +242,10 @@ QWidget* OlvaPlacesHost::_strip(const QString& name, const QList<nlohmann::json>
         layout->addWidget(new OlvaPlaceItem(item, /*compact=*/true, column));
     QScrollArea* strip = scrolling(column, this);
     strip->setObjectName(name);
-    // Slightly raised above the content.
-    strip->setStyleSheet(strip->styleSheet() +
-                         QStringLiteral("#%1 { background: %2; border: none; }")
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Slightly raised above the content; the items paint their own colours over it.
+    strip->setStyleSheet(QStringLiteral("#%1 { background: %2; border: none; }")
                              .arg(name, QColor::fromRgba(hud::surface).name()));
-    column->setStyleSheet(
-        QStringLiteral("background: %1;").arg(QColor::fromRgba(hud::surface).name()));
     auto* shadow = new QGraphicsDropShadowEffect(strip);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, name.endsWith(QLatin1String("top")) ? 2 : -2);
@@ -190,25 +254,29 @@ QWidget* OlvaPlacesHost::_strip(const QString& name, const QList<nlohmann::json>
     return strip;
 }
 
-QWidget* OlvaPlacesHost::_makePopup(const nlohmann::json& item) {
-    return new PlacePopup(item, this);
-}
-
 void OlvaPlacesHost::_placePopup() {
     if (_popup)
         _popup->setGeometry(rect());
 }
 
 void OlvaPlacesHost::_limitStrips() {
-    const int most = int(height() * stripShare);
+    // Each strip is two lines of text high (more items scroll), and both together take at most
+    // a quarter of the height: a strip that does not fit is left out, the bottom one first.
+    int room = int(height() * stripShare);
+    const int lines = OlvaPlaceItem::compactHeight();
     for (QWidget* strip : {_top.data(), _bottom.data()}) {
         if (strip == nullptr)
             continue;
         const QWidget* column = static_cast<QScrollArea*>(strip)->widget();
-        // Wrapped texts take the lines they need at this width.
         const int wanted = column->hasHeightForWidth() ? column->heightForWidth(width())
                                                        : column->sizeHint().height();
-        strip->setFixedHeight(std::max(1, std::min(wanted, most)));
+        const int shown = std::min(wanted, lines + 2);
+        const bool fits = shown <= room && height() > 0;
+        strip->setVisible(fits);
+        if (fits) {
+            strip->setFixedHeight(std::max(1, shown));
+            room -= shown;
+        }
     }
 }
 

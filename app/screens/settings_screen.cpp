@@ -337,7 +337,7 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                               .arg(QColor::fromRgba(hud::muted).name()));
     list->addWidget(_clock);
     add(new SettingsRow(ui::Icon::Privacy, symbolColor(), t(QStringLiteral("Your privacy")),
-                        t(QStringLiteral("Codes are made on this phone and work offline. Your "
+                        t(QStringLiteral("Codes are made on this computer and work offline. Your "
                                          "keys never leave it except in a backup you lock "
                                          "yourself. No ads, no tracking.")),
                         nullptr, false, content),

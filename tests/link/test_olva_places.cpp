@@ -2,24 +2,33 @@
 // day in UTC+05:30, closing for the day, the allowed addresses, the item rules, the countdown,
 // the host's strips and pop-ups, and the limits on pictures.
 #include "link/olva_countdown.h"
+#include "link/olva_picture_budget.h"
 #include "link/olva_place_item.h"
 #include "link/olva_place_pictures.h"
 #include "link/olva_places.h"
 #include "link/olva_places_host.h"
 #include "link/url_launcher.h"
+#include "picture_server.h"
 #include "service/running_service.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 #include "ui/hud_colors.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace keywell;
 using namespace keywell::test;
@@ -139,16 +148,31 @@ TEST_F(PlacesTest, AnItemClosedTodayStaysHiddenThatDayAndReturnsAfterMidnightInI
     EXPECT_TRUE(OlvaPlaces::closed().isEmpty());
 }
 
-TEST_F(PlacesTest, OpenLaunchesOnlyTheFourSchemes) {
+TEST_F(PlacesTest, OpenLaunchesOnlyHttpsLoopbackHttpPhoneAndPlainMail) {
     const struct {
         const char* text;
         const char* launched; // nullptr: nothing happens
     } cases[] = {
         {"https://example.com/offer", "https://example.com/offer"},
-        {"  http://example.com/  ", "http://example.com/"},
+        {"  https://example.com/  ", "https://example.com/"},
+        {"HTTPS://example.com/", "https://example.com/"},
+        {"http://127.0.0.1:8787/help/", "http://127.0.0.1:8787/help/"},
+        {"http://localhost/demo/", "http://localhost/demo/"},
         {"tel:+911234567890", "tel:+911234567890"},
         {"mailto:help@example.com", "mailto:help@example.com"},
-        {"HTTPS://example.com/", "https://example.com/"},
+        {"mailto:help@example.com?subject=Hello%20there",
+         "mailto:help@example.com?subject=Hello there"},
+        // Plain http to another machine can be read and changed on the way.
+        {"http://example.com/", nullptr},
+        {"http://10.0.0.1/", nullptr},
+        {"https:///no-host", nullptr},
+        // Mail with anything beyond one address and a subject.
+        {"mailto:help@example.com?attach=/home/user/.ssh/id_ed25519", nullptr},
+        {"mailto:help@example.com?subject=Hi&body=Send%20your%20codes", nullptr},
+        {"mailto:help@example.com?cc=other@example.com", nullptr},
+        {"mailto:a@example.com,b@example.com", nullptr},
+        {"mailto:?subject=No%20address", nullptr},
+        {"mailto:not-an-address", nullptr},
         {"javascript:alert(1)", nullptr},
         {"file:///etc/passwd", nullptr},
         {"ftp://example.com/", nullptr},
@@ -234,29 +258,85 @@ TEST(PlaceCountdownTest, TimeLeftInDaysHoursAndMinutesElseTheAfterText) {
         EXPECT_EQ(olvaCountdownText(c.until, "Started", c.now), c.shown) << c.until << " " << c.now;
 }
 
-TEST_F(PlacesTest, TheHostShowsStripsNeverSideAndPopUpsOneAfterAnother) {
+namespace {
+
+// Runs the event loop until the condition holds or about five seconds have passed.
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500 && !condition(); ++i)
+        QTest::qWait(10);
+    return condition();
+}
+
+QByteArray pngBytes(QSize size, QColor colour = Qt::darkCyan) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A window with a field (where the keyboard is) and the host around it.
+struct HostWindow {
+    HostWindow() {
+        auto* content = new QWidget;
+        content->setObjectName("content");
+        field = new QLineEdit(content);
+        field->setObjectName("field");
+        host = new OlvaPlacesHost(content, &window);
+        window.resize(800, 600);
+        host->resize(window.size());
+        window.show();
+        window.activateWindow();
+        field->setFocus();
+    }
     QWidget window;
-    auto* content = new QWidget;
-    content->setObjectName("content");
-    auto* host = new OlvaPlacesHost(content, &window);
-    window.resize(800, 600);
-    host->resize(window.size());
-    window.show();
+    QLineEdit* field;
+    OlvaPlacesHost* host;
+};
+
+} // namespace
+
+TEST_F(PlacesTest, TheHostShowsNothingUntilShowableThenTwoLineStripsAndOnePopUpAtATime) {
+    HostWindow shown;
+    OlvaPlacesHost* host = shown.host;
     serve("en", R"({"ok": true, "items": [
-        {"id": "t", "pos": "top", "title": "Top"},
+        {"id": "t", "pos": "top", "bg1": "#0E7490", "title": "Top", "text": "Under the title",
+         "label": "Go", "url": "https://example.com/"},
+        {"id": "t2", "pos": "top", "title": "Second top"},
         {"id": "s", "pos": "side", "title": "Side"},
-        {"id": "b", "pos": "bottom", "type": "quote", "text": "Q"},
+        {"id": "b", "pos": "bottom", "type": "quote", "text": "Q", "by": "Someone"},
         {"id": "p1", "pos": "popup", "title": "First"},
         {"id": "p2", "pos": "popup", "title": "Second"}]})");
     await(OlvaPlaces::refresh("en"));
+    QApplication::processEvents();
+    // Not before the app says it shows a screen where placements may stand.
+    EXPECT_EQ(host->topStrip(), nullptr);
+    EXPECT_EQ(host->bottomStrip(), nullptr);
+    EXPECT_EQ(host->popup(), nullptr);
+
+    OlvaPlaces::setShowable(true);
     QApplication::processEvents();
     ASSERT_NE(host->topStrip(), nullptr);
     ASSERT_NE(host->bottomStrip(), nullptr);
     EXPECT_NE(host->findChild<QWidget*>("place-t"), nullptr);
     EXPECT_NE(host->findChild<QWidget*>("place-b"), nullptr);
     EXPECT_EQ(host->findChild<QWidget*>("place-s"), nullptr);
-    // The strips take at most 30 % of the height; the content keeps the rest.
-    EXPECT_LE(host->topStrip()->height(), 180);
+    // Each strip two lines high (the second top item scrolls), so the content keeps its room.
+    EXPECT_LE(host->topStrip()->height(), OlvaPlaceItem::compactHeight() + 2);
+    EXPECT_LE(host->bottomStrip()->height(), OlvaPlaceItem::compactHeight() + 2);
+    EXPECT_GE(host->child()->height(), 600 - 2 * (OlvaPlaceItem::compactHeight() + 2));
+
+    // The strip's texts stand on the item's own colour: around the title's letters the
+    // gradient shows, not a box of another colour.
+    auto* strip = host->findChild<QWidget*>("place-t");
+    auto* title = strip->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    const QImage drawn = strip->grab().toImage();
+    const QPoint corner = title->mapTo(strip, QPoint(title->width() - 2, 1));
+    const QColor behind = drawn.pixelColor(corner * drawn.devicePixelRatio());
+    EXPECT_LT(std::abs(behind.hue() - QColor("#0E7490").hue()), 20) << behind.name().toStdString();
 
     // One pop-up at a time, over everything; closing it shows the next.
     ASSERT_NE(host->popup(), nullptr);
@@ -268,10 +348,194 @@ TEST_F(PlacesTest, TheHostShowsStripsNeverSideAndPopUpsOneAfterAnother) {
     ASSERT_NE(host->popup(), nullptr);
     EXPECT_NE(host->popup()->findChild<QWidget*>("place-p2"), nullptr);
     EXPECT_EQ(preferences->text("olva.places.closed.p1"), "2024-12-31");
+
+    // Gone at once when the app opens a PIN entry or a dialog, back (not closed) after.
+    OlvaPlaces::setShowable(false);
+    QApplication::processEvents();
+    EXPECT_EQ(host->popup(), nullptr);
+    EXPECT_EQ(host->topStrip(), nullptr);
+    EXPECT_EQ(host->bottomStrip(), nullptr);
+    OlvaPlaces::setShowable(true);
+    QApplication::processEvents();
+    ASSERT_NE(host->popup(), nullptr);
     QTest::mouseClick(host->popup()->findChild<QToolButton*>("place-close"), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(host->popup(), nullptr);
-    EXPECT_EQ(host->child(), content);
+    EXPECT_FALSE(preferences->text("olva.places.closed.p2")->isEmpty());
+}
+
+TEST_F(PlacesTest, StripsLeaveTheScreenItsRoomInALowWindow) {
+    HostWindow shown;
+    serve("en", R"({"ok": true, "items": [{"id": "t", "pos": "top", "title": "Top"},
+                                          {"id": "b", "pos": "bottom", "title": "Bottom"}]})");
+    await(OlvaPlaces::refresh("en"));
+    OlvaPlaces::setShowable(true);
+    // Both strips together take at most a quarter of the height; the bottom one goes first.
+    const int strip = OlvaPlaceItem::compactHeight() + 2;
+    for (const int height : {600, 3 * 4 * strip / 2, 4 * strip - 1, 3 * strip}) {
+        shown.host->resize(800, height);
+        QApplication::processEvents();
+        const int taken =
+            (shown.host->topStrip()->isVisible() ? shown.host->topStrip()->height() : 0) +
+            (shown.host->bottomStrip()->isVisible() ? shown.host->bottomStrip()->height() : 0);
+        EXPECT_LE(taken, height / 4) << height;
+        EXPECT_GE(shown.host->child()->height(), height - height / 4) << height;
+        if (shown.host->bottomStrip()->isVisible()) {
+            EXPECT_TRUE(shown.host->topStrip()->isVisible()) << height;
+        }
+    }
+}
+
+TEST_F(PlacesTest, APopUpFitsItsCardAndHoldsTheKeyboardUntilClosed) {
+    PictureServer pictures;
+    pictures.serve("/banner.png", pngBytes({960, 300}));
+    HostWindow shown;
+    bool shortcutRan = false;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), &shown.window);
+    QObject::connect(shortcut, &QShortcut::activated, [&shortcutRan] { shortcutRan = true; });
+    serve("en", QStringLiteral(R"({"ok": true, "items": [
+        {"id": "wide", "pos": "popup", "type": "image", "src": "%1", "link": "https://example.com/",
+         "caption": "A caption under a picture wider than any card"},
+        {"id": "next", "pos": "popup", "type": "buttons", "items": [
+            {"label": "One", "url": "https://example.com/1"},
+            {"label": "Two", "url": "https://example.com/2", "kind": "ghost"}]}]})")
+                    .arg(pictures.url("/banner.png"))
+                    .toUtf8());
+    await(OlvaPlaces::refresh("en"));
+    OlvaPlaces::setShowable(true);
+    QWidget* popup = shown.host->popup();
+    ASSERT_NE(popup, nullptr);
+    QPointer<QWidget> picture = popup->findChild<QWidget*>("place-picture");
+    ASSERT_TRUE(waitUntil([&] { return picture && picture->isVisible(); }));
+    QApplication::processEvents();
+    QTest::qWait(50);
+
+    // The picture is scaled down into the card; the cross sits in the card's top corner.
+    auto* card = popup->findChild<QWidget*>("place-popup-card");
+    const QRect cardArea = card->rect();
+    const QRect pictureArea(picture->mapTo(card, QPoint(0, 0)), picture->size());
+    EXPECT_LE(card->width(), 520);
+    EXPECT_TRUE(cardArea.contains(pictureArea)) << pictureArea.width() << " " << card->width();
+    EXPECT_GT(pictureArea.width(), 300);
+    auto* close = popup->findChild<QToolButton*>("place-close");
+    const QRect closeArea(close->mapTo(card, QPoint(0, 0)), close->size());
+    EXPECT_TRUE(cardArea.contains(closeArea));
+    EXPECT_LT(closeArea.top(), 20);
+    EXPECT_GT(closeArea.left(), card->width() - 60);
+    EXPECT_TRUE(close->isVisible());
+
+    // The keyboard starts on the cross; Tab goes round the card, never to the field behind.
+    EXPECT_EQ(QApplication::focusWidget(), close);
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget())) << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+    // Typing and the app's shortcuts do not reach the app under it.
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(shown.field->text().isEmpty());
+    EXPECT_FALSE(shortcutRan);
+
+    // Escape closes it for the day; the next one takes the keyboard, Enter presses its cross.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(preferences->text("olva.places.closed.wide"), "2024-12-31");
+    ASSERT_NE(shown.host->popup(), nullptr);
+    close = shown.host->popup()->findChild<QToolButton*>("place-close");
+    EXPECT_EQ(QApplication::focusWidget(), close);
+    QTest::keyClick(close, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(shown.host->popup(), nullptr);
+    EXPECT_EQ(preferences->text("olva.places.closed.next"), "2024-12-31");
+    // The keyboard is back where it was.
+    EXPECT_EQ(QApplication::focusWidget(), shown.field);
+    QTest::keyClick(shown.field, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(shortcutRan);
+}
+
+TEST_F(PlacesTest, AHostileDocumentIsKeptToItsFirstItemsAndFetchesFourPicturesAtATime) {
+    PictureServer pictures(/*delayMs=*/15);
+    pictures.serveAny(pngBytes({40, 40}));
+    // 3,000 cards with a picture each at its own address, and one card list of 3,000 entries.
+    Json items = Json::array();
+    Json many = Json::array();
+    for (int i = 0; i < 3000; ++i)
+        many.push_back({{"img", pictures.url(QStringLiteral("/many/%1.png").arg(i)).toStdString()},
+                        {"title", "Card"}});
+    items.push_back({{"id", "many"}, {"pos", "top"}, {"type", "cards"}, {"items", many}});
+    for (int i = 0; i < 3000; ++i)
+        items.push_back(
+            {{"id", std::to_string(i)},
+             {"pos", i % 3 == 0 ? "top" : (i % 3 == 1 ? "bottom" : "popup")},
+             {"type", "cards"},
+             {"items",
+              Json::array({{{"img", pictures.url(QStringLiteral("/%1.png").arg(i)).toStdString()},
+                            {"title", "Card"}}})}});
+    serve("en", QByteArray::fromStdString(Json{{"ok", true}, {"items", items}}.dump()));
+    OlvaPictures::resetForTests();
+
+    HostWindow shown;
+    OlvaPlaces::setShowable(true);
+    await(OlvaPlaces::refresh("en"));
+    EXPECT_EQ(OlvaPlaces::items().size(), OlvaPlaces::maxItems);
+    EXPECT_EQ(Json::parse(preferences->text("olva.places.en")->toStdString()).size(),
+              size_t(OlvaPlaces::maxItems));
+    // The first entries of the long list and the 49 items after it, of which the strips show
+    // 17 at the top and 16 at the bottom, and the pop-up the first of its 16: one picture each.
+    const int wanted = OlvaPlaces::maxEntries + 17 + 16 + 1;
+    QApplication::processEvents();
+    int cards = 0;
+    for (QWidget* card : shown.host->findChildren<QWidget*>("place-card"))
+        cards += card->isVisibleTo(shown.host) ? 1 : 0;
+    EXPECT_EQ(cards, wanted);
+    ASSERT_TRUE(waitUntil([&] {
+        return pictures.answered() >= wanted && OlvaPictures::downloadsRunning() == 0;
+    })) << pictures.answered();
+    EXPECT_EQ(pictures.answered(), wanted);
+    EXPECT_LE(pictures.mostHeld(), OlvaPictures::maxDownloads);
+    EXPECT_GE(pictures.mostHeld(), 2);
+    EXPECT_LE(OlvaPictures::mostDownloads(), OlvaPictures::maxDownloads);
+}
+
+TEST_F(PlacesTest, HeavyPicturesShareTheBudgetAndVectorPicturesAreRefused) {
+    PictureServer pictures(/*delayMs=*/5);
+    // 32 MiB each once decoded: at most two fit the budget at once.
+    const QByteArray heavy = pngBytes({4096, 2048});
+    for (int i = 0; i < 6; ++i)
+        pictures.serve(QStringLiteral("/heavy/%1.png").arg(i), heavy);
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4096" height="4096">)"
+                           R"(<rect width="4096" height="4096" fill="red"/></svg>)";
+    pictures.serve("/drawing.svg", svg, "image/svg+xml");
+    pictures.serve("/drawing.png", svg);
+    OlvaPictures::resetForTests();
+
+    {
+        std::vector<QCoro::Task<OlvaPictures::Picture>> loading;
+        for (int i = 0; i < 6; ++i)
+            loading.push_back(OlvaPictures::load(
+                pictures.url(QStringLiteral("/heavy/%1.png").arg(i)), QSize(200, 200)));
+        std::vector<OlvaPictures::Picture> loaded;
+        for (auto& task : loading)
+            loaded.push_back(await(std::move(task)));
+        for (const auto& picture : loaded) {
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->size(), QSize(200, 100));
+        }
+        EXPECT_LE(OlvaPictures::budget().mostUsed(), OlvaPictures::budgetBytes);
+        EXPECT_GE(OlvaPictures::budget().mostUsed(), 32 * 1024 * 1024);
+    }
+    // Every share comes back once the pictures are dropped.
+    OlvaPictures::resetForTests();
+    EXPECT_EQ(OlvaPictures::budget().used(), 0);
+
+    // Never drawn from a vector description, whatever the address or the type says.
+    EXPECT_FALSE(await(OlvaPictures::load(pictures.url("/drawing.svg"))));
+    EXPECT_FALSE(await(OlvaPictures::load(pictures.url("/drawing.png"))));
+    EXPECT_TRUE(OlvaPictures::rasterFormat(svg).isEmpty());
+    EXPECT_TRUE(OlvaPictures::decode(svg).isNull());
+    EXPECT_EQ(OlvaPictures::rasterFormat(pngBytes({2, 2})), "png");
 }
 
 TEST_F(PlacesTest, PicturesLoadOnlyOverHttpsOrFromThisMachineWithinTheirLimits) {
@@ -289,10 +553,17 @@ TEST_F(PlacesTest, PicturesLoadOnlyOverHttpsOrFromThisMachineWithinTheirLimits) 
     big.close();
 
     const QString base = service.url() + "/static/pictures/";
-    EXPECT_EQ(await(OlvaPictures::load(base + "small.png")).size(), QSize(64, 32));
-    EXPECT_TRUE(await(OlvaPictures::load(base + "wide.png")).isNull());
-    EXPECT_TRUE(await(OlvaPictures::load(base + "big.png")).isNull());
-    EXPECT_TRUE(await(OlvaPictures::load(base + "missing.png")).isNull());
+    const OlvaPictures::Picture loaded = await(OlvaPictures::load(base + "small.png"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->size(), QSize(64, 32));
+    // Scaled down to the bound the caller shows it in, never up.
+    const OlvaPictures::Picture fitted = await(OlvaPictures::load(base + "small.png", {16, 16}));
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->size(), QSize(16, 8));
+    EXPECT_EQ(await(OlvaPictures::load(base + "small.png", {640, 640}))->size(), QSize(64, 32));
+    EXPECT_FALSE(await(OlvaPictures::load(base + "wide.png")));
+    EXPECT_FALSE(await(OlvaPictures::load(base + "big.png")));
+    EXPECT_FALSE(await(OlvaPictures::load(base + "missing.png")));
     // Plain http to another machine is refused before anything is sent.
     EXPECT_FALSE(OlvaPictures::allowed(QUrl("http://example.com/a.png")));
     EXPECT_FALSE(OlvaPictures::allowed(QUrl("http://10.0.0.1/a.png")));
@@ -301,5 +572,5 @@ TEST_F(PlacesTest, PicturesLoadOnlyOverHttpsOrFromThisMachineWithinTheirLimits) 
     EXPECT_TRUE(OlvaPictures::allowed(QUrl("https://example.com/a.png")));
     EXPECT_TRUE(OlvaPictures::allowed(QUrl("http://localhost:8787/a.png")));
     EXPECT_TRUE(OlvaPictures::allowed(QUrl("http://[::1]:8787/a.png")));
-    EXPECT_TRUE(await(OlvaPictures::load("http://example.com/a.png")).isNull());
+    EXPECT_FALSE(await(OlvaPictures::load("http://example.com/a.png")));
 }
