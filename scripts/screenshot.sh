@@ -10,8 +10,13 @@
 #   form-focus.png   the add-key form opened by keyboard (Ctrl+N), a field and a chooser focused
 #   language-list.png  the language chooser open (one size for every script)
 #   file-dialog.png  the restore file dialog in the dark theme
-#   placements.png   the demo placements of maker-service: strips and the first pop-up (only
-#                    when the build's service port is free, so the shot shows our demo set)
+#   first-start-service.png  the first start with maker-service running and its demo
+#                    placements served: PIN set-up as without them (no strip, no pop-up)
+#   placements-popup.png  the same run once the PIN is typed: the home shell
+#                    with the demo's pop-up, its close button holding the keyboard
+#   placements.png   then with the pop-up closed by Escape: the demo's two strips
+#                    (these three only when the build's service port is free, so the shots show
+#                    our demo set)
 #   apps.png         the apps page with an update of this app waiting, and a shared profile
 #   apps-hi.png      the same in Hindi
 #                    (both from a maker-service started here, like placements.png)
@@ -100,13 +105,23 @@ if [[ ${service_url:-http://127.0.0.1:8787} =~ ^http://127\.0\.0\.1:([0-9]+)/?$ 
         >/dev/null 2>&1 &
     service=$!
     sleep 0.5
+    # A first start: the placements are fetched, but none stands on PIN set-up, which takes the
+    # PIN from the keyboard as without them. The pop-up waits for the home shell.
     export KEYWELL_DATA_DIR=$scratch/places/data KEYWELL_CONFIG_DIR=$scratch/places/config
     run_app
     sleep 1.5
+    import -window "$window" "$out/first-start-service.png"
+    xdotool key --window "$window" --delay 60 1 2 3 4 5 6
+    sleep 0.5
+    xdotool key --window "$window" --delay 60 1 2 3 4 5 6
+    sleep 2
+    import -window "$window" "$out/placements-popup.png"
+    xdotool key --window "$window" Escape
+    sleep 0.8
     import -window "$window" "$out/placements.png"
     stop_app
     kill "$service" && wait "$service" 2>/dev/null || true
-    saved="$saved $out/placements.png"
+    saved="$saved $out/first-start-service.png $out/placements-popup.png $out/placements.png"
 
     # The apps page: the service's registry with a newer build of this app on offer (its package
     # is missing, so nothing is downloaded), no placements, a shared profile with some details.
