@@ -15,10 +15,13 @@
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
+#include "ui/enter_presses.h"
+#include "ui/first_focus.h"
 #include "ui/host_window.h"
 #include "ui/message_bar.h"
 #include "ui/open_layers.h"
 #include "ui/overlay.h"
+#include "ui/page.h"
 #include "ui/plain_text.h"
 
 #include <QApplication>
@@ -59,6 +62,7 @@ AuthApp::AuthApp(Services services, QWidget* parent)
     // Before the entry point's own handler, which ends the loop (and so closes the window).
     connect(this, &AuthApp::quitRequested, this, [this] { _quitting = true; });
     installAppShortcuts(this);
+    ui::installEnterPresses(this);
     _attention = new SignInAttention(_services.approvals, this);
     connect(_attention, &SignInAttention::opened, this, &AuthApp::openApprovals);
     _idleLock = new IdleLock(_services.lock, this);
@@ -273,6 +277,25 @@ void AuthApp::_watchWindow() {
     _watchedWindow = top;
     if (top != this)
         top->setWindowTitle(t(QStringLiteral("TAVERO Authenticator")));
+}
+
+bool AuthApp::focusNextPrevChild(bool next) {
+    // Tab goes round the open page or overlay on top, else the home, in reading order: controls
+    // made later (a sign-in card, a rebuilt row) would otherwise come after everything else.
+    QWidget* layer = this;
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        QWidget* child = *it;
+        if (!child->isVisible())
+            continue;
+        if (qobject_cast<ui::Overlay*>(child) != nullptr ||
+            (qobject_cast<ui::Page*>(child) != nullptr &&
+             !static_cast<ui::Page*>(child)->isClosed())) {
+            layer = child;
+            break;
+        }
+    }
+    return ui::moveFocusWithin(layer, next);
 }
 
 bool AuthApp::eventFilter(QObject* watched, QEvent* event) {

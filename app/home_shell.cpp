@@ -34,6 +34,8 @@ namespace keywell {
 namespace {
 
 constexpr int navHeight = 66;
+// The add button keeps clear of the codes list's scroll bar at the right edge.
+constexpr int fabRightMargin = 40;
 
 } // namespace
 
@@ -59,6 +61,9 @@ HomeShell::HomeShell(Services services, QWidget* parent, int tab)
     };
 
     _body = _makeBody(_tab);
+    // Whoever gives the shell the keyboard (a closed page whose control is gone) gives it to
+    // the tab's body, not to the first control of the window.
+    setFocusProxy(_body);
     _layout->addWidget(_body, 1);
     _layout->addWidget(_nav);
     _nav->setCurrentIndex(_tab);
@@ -96,6 +101,10 @@ void HomeShell::showEvent(QShowEvent* event) {
 }
 
 void HomeShell::keyPressEvent(QKeyEvent* event) {
+    // The digit keys pick a sign-in number also from the tabs or the title bar.
+    if (auto* approvals = qobject_cast<ApprovalsScreen*>(_body);
+        approvals != nullptr && approvals->pickByKey(event))
+        return;
     // Letters typed on the title bar, the tabs or the add button search the codes too.
     auto* codes = qobject_cast<CodesScreen*>(_body);
     const QString text = event->text();
@@ -188,13 +197,14 @@ void HomeShell::selectTab(int tab) {
     const bool hadFocus =
         _body->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == _body;
     _layout->replaceWidget(_body, next);
+    setFocusProxy(next);
     delete _body;
     _body = next;
     // The body that was left had the keyboard: the new one takes it.
     if (hadFocus || QApplication::focusWidget() == nullptr)
         _body->setFocus(Qt::OtherFocusReason);
     _fab->setVisible(tab == CodesTab);
-    _fab->place(navHeight + 20);
+    _fab->place(navHeight + 20, fabRightMargin);
 }
 
 int HomeShell::liveRequestCount() const {
@@ -218,7 +228,7 @@ void HomeShell::_updateBadge() {
 
 void HomeShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    _fab->place(navHeight + 20);
+    _fab->place(navHeight + 20, fabRightMargin);
 }
 
 QCoro::Task<void> HomeShell::_afterFirstFrame() {

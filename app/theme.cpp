@@ -86,6 +86,10 @@ QPushButton[variant="fab"]:hover { background: @accentHover; }
 QPushButton[variant="sheet-entry"], QPushButton[variant="sheet-danger"] { text-align: left; border: none; border-radius: 12px; padding: 14px 16px; font-size: 15px; font-weight: 600; color: @text; }
 QPushButton[variant="sheet-danger"] { color: @red; }
 QPushButton[variant="sheet-entry"]:hover, QPushButton[variant="sheet-danger"]:hover { background: @accent10; }
+QPushButton[variant="menu-entry"], QPushButton[variant="menu-danger"] { text-align: left; border: none; border-radius: 8px; padding: 9px 14px; font-size: 14px; font-weight: 600; color: @text; }
+QPushButton[variant="menu-danger"] { color: @red; }
+QPushButton[variant="menu-entry"]:hover, QPushButton[variant="menu-danger"]:hover { background: @accent10; }
+#context-menu { background: @surface; border: 1px solid @outline; border-radius: 12px; }
 #dialog { background: @surface; border: 1px solid @accent35; border-radius: 18px; }
 #dialog-title { font-size: 19px; font-weight: 800; letter-spacing: 0.6px; }
 #dialog-text { color: @muted; font-size: 14px; }
@@ -114,6 +118,11 @@ QPushButton:focus { padding: 8px 17px; }
 QPushButton[variant="filled"]:focus, QPushButton[variant="fab"]:focus, QPushButton[variant="danger"]:focus { padding: 7px 16px; }
 QPushButton[variant="text"]:focus { padding: 7px 12px; }
 QPushButton[variant="sheet-entry"]:focus, QPushButton[variant="sheet-danger"]:focus { padding: 12px 14px; }
+QPushButton[variant="menu-entry"]:focus, QPushButton[variant="menu-danger"]:focus { padding: 7px 12px; }
+#bottom-nav QToolButton:focus { border: 2px solid @accent; }
+/* A control that cannot be used now looks it: muted, no accent. */
+QPushButton:disabled { color: @muted; border-color: @outline; }
+QPushButton[variant="filled"]:disabled { background: @outline; color: @muted; }
 QToolButton[variant="icon"]:focus { padding: 4px; }
 #bottom-nav QToolButton:focus { padding: 2px 0; }
 #olva-apps-page QFrame[role="card"] { background: @surface; border: 1px solid @outline; border-radius: 16px; }

@@ -11,7 +11,9 @@
 #include "ui/message_bar.h"
 #include "ui/plain_text.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
@@ -45,9 +47,11 @@ QLabel[role="request-prompt"] { font-size: 14px; }
 QPushButton[variant="pick"] { background: %1; border: 1px solid %5; border-radius: 14px;
     font-size: 26px; font-weight: 800; }
 QPushButton[variant="pick"]:hover { background: %7; }
+QPushButton[variant="pick"]:focus { border: 3px solid %10; background: %7; }
 QPushButton[variant="deny"] { background: transparent; color: %8; border: 1px solid %8;
     border-radius: 12px; padding: 10px 16px; font-weight: 700; }
 QPushButton[variant="deny"]:hover { background: %9; }
+QPushButton[variant="deny"]:focus { border: 2px solid %10; padding: 9px 15px; background: %9; }
 #pairings-heading { font-size: 15px; font-weight: 800; }
 QWidget[role="pairing-row"] { background: %1; border-radius: 14px; }
 QLabel[role="warning"] { color: %8; font-size: 13px; }
@@ -59,7 +63,7 @@ QLabel[role="warning"] { color: %8; font-size: 13px; }
              hud::withAlpha(hud::accent, 0.10).name(QColor::HexArgb),
              hud::withAlpha(hud::accent, 0.45).name(QColor::HexArgb), css(hud::amber),
              hud::withAlpha(hud::accent, 0.20).name(QColor::HexArgb), css(hud::warningRed),
-             hud::withAlpha(hud::warningRed, 0.12).name(QColor::HexArgb));
+             hud::withAlpha(hud::warningRed, 0.12).name(QColor::HexArgb), css(hud::accent));
 }
 
 QLabel* iconLabel(ui::Icon icon, QRgb color, int size, QWidget* parent) {
@@ -85,6 +89,9 @@ ApprovalsScreen::ApprovalsScreen(Services services, QWidget* parent)
       _indicatorBusy(new QProgressBar(_indicator)), _cards(new QVBoxLayout),
       _rows(new QVBoxLayout) {
     setObjectName(QStringLiteral("approvals-screen"));
+    // Holds the keyboard when no control does (after an answered card went), so the digit keys
+    // still pick and Tab starts from the top.
+    setFocusPolicy(Qt::ClickFocus);
     setStyleSheet(screenStyle());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 8, 20, 0);
@@ -275,7 +282,7 @@ void ApprovalsScreen::_syncCards(const QList<SignInRequest>& live) {
     for (SignInRequestCard* card : _cardList)
         existing.insert(card->request().challenge, card);
 
-    QList<SignInRequestCard*> next;
+    QList<SignInRequestCard*> upcoming;
     for (const SignInRequest& request : live) {
         SignInRequestCard* card = existing.take(request.challenge);
         if (card != nullptr) {
@@ -287,23 +294,36 @@ void ApprovalsScreen::_syncCards(const QList<SignInRequest>& live) {
             connect(card, &SignInRequestCard::denied, this,
                     [this, card] { _answer(card->request(), false, std::nullopt); });
         }
-        next.append(card);
+        upcoming.append(card);
     }
     // Gone: answered, run out, or no longer listed. Deleted later, as this may run inside one
-    // of the card's own click handlers.
+    // of the card's own click handlers. A card that held the keyboard hands it to the next
+    // request's first number, else to the screen: never on to whatever the window lists first
+    // (the lock button, where the next Space would lock the app).
     for (SignInRequestCard* card : std::as_const(existing)) {
+        if (card->isAncestorOf(QApplication::focusWidget())) {
+            QWidget* next = nullptr;
+            for (SignInRequestCard* other : std::as_const(upcoming)) {
+                if ((next = other->firstPick()) != nullptr)
+                    break;
+            }
+            if (next != nullptr)
+                next->setFocus(Qt::OtherFocusReason);
+            else
+                setFocus(Qt::OtherFocusReason);
+        }
         _cards->removeWidget(card);
         card->hide();
         card->deleteLater();
     }
-    for (int i = 0; i < next.size(); ++i) {
-        if (_cards->indexOf(next[i]) != i) {
-            _cards->removeWidget(next[i]);
-            _cards->insertWidget(i, next[i]);
+    for (int i = 0; i < upcoming.size(); ++i) {
+        if (_cards->indexOf(upcoming[i]) != i) {
+            _cards->removeWidget(upcoming[i]);
+            _cards->insertWidget(i, upcoming[i]);
         }
-        next[i]->show();
+        upcoming[i]->show();
     }
-    _cardList = next;
+    _cardList = upcoming;
 }
 
 void ApprovalsScreen::_syncPairings() {
@@ -314,7 +334,7 @@ void ApprovalsScreen::_syncPairings() {
     for (const Pairing& pairing : approvals.pairings()) {
         const QString notice = approvals.lostNotice(pairing).isEmpty()
                                    ? QString()
-                                   : t(QStringLiteral("This phone is no longer paired with ")) +
+                                   : t(QStringLiteral("This computer is no longer paired with ")) +
                                          pairing.username + QLatin1Char('.');
         notices.append(notice);
         shown += pairing.device + QLatin1Char('\n') + pairing.username + QLatin1Char('\n') +
@@ -335,6 +355,29 @@ void ApprovalsScreen::_syncPairings() {
         _rows->addWidget(row);
         _rowList.append(row);
     }
+}
+
+bool ApprovalsScreen::pickByKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int position = event->key() - Qt::Key_1;
+    if (modifiers != Qt::NoModifier || position < 0 || position > 8)
+        return false;
+    // The card the keyboard is on, else the first one.
+    SignInRequestCard* card = _cardList.isEmpty() ? nullptr : _cardList.first();
+    for (SignInRequestCard* each : std::as_const(_cardList)) {
+        if (each->isAncestorOf(QApplication::focusWidget()))
+            card = each;
+    }
+    if (card == nullptr || position >= card->request().choices.size())
+        return false;
+    card->pressPick(position);
+    return true;
+}
+
+void ApprovalsScreen::keyPressEvent(QKeyEvent* event) {
+    if (pickByKey(event))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void ApprovalsScreen::_updateIndicator() {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
@@ -35,10 +36,16 @@ public:
     // One poll now; the indicator shows until it ends.
     QCoro::Task<void> refresh();
     bool isRefreshing() const { return _refreshing > 0; }
+    // The digit keys 1 to 9 press that number, counted from the left, on the card the keyboard
+    // is on (else the first card); false when the key is no such pick.
+    bool pickByKey(const QKeyEvent* event);
 
 signals:
     // "Pair for one-tap sign-in" on the invitation: the owner opens the add menu.
     void pairRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Brings every part in line with Approvals and the clock.

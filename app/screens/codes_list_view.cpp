@@ -34,8 +34,6 @@ CodesListView::CodesListView(CodesListModel* model, QWidget* parent)
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::PointingHandCursor);
-    // The add button floats over the bottom right corner: no row is ever under it.
-    setViewportMargins(0, 0, 0, bottomSpace);
     verticalScrollBar()->setSingleStep(AccountRowDelegate::rowHeight / 2);
 
     // A change of the rows (a move, a delete, a new search) keeps the selected account and the
@@ -146,7 +144,8 @@ void CodesListView::mousePressEvent(QMouseEvent* event) {
     _pressedId.clear();
     if (event->button() != Qt::LeftButton)
         return;
-    _pressedId = _id(indexAt(event->position().toPoint()));
+    _pressedAt = event->position().toPoint();
+    _pressedId = _id(indexAt(_pressedAt));
     _longPressed = false;
     if (!_pressedId.isEmpty())
         _longPress.start(longPressMs, this);
@@ -176,7 +175,7 @@ void CodesListView::timerEvent(QTimerEvent* event) {
     _longPress.stop();
     _longPressed = true;
     if (!_pressedId.isEmpty())
-        emit menuRequested(_pressedId);
+        emit menuRequested(_pressedId, _pressedAt);
 }
 
 bool CodesListView::viewportEvent(QEvent* event) {
@@ -193,7 +192,9 @@ void CodesListView::contextMenuEvent(QContextMenuEvent* event) {
         event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
     if (index.isValid()) {
         setCurrentIndex(index);
-        emit menuRequested(_id(index));
+        emit menuRequested(_id(index), event->reason() == QContextMenuEvent::Mouse
+                                           ? event->pos()
+                                           : _menuPoint(index));
     }
 }
 
@@ -202,17 +203,55 @@ void CodesListView::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool menu = event->key() == Qt::Key_Menu ||
                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
-    if (enter || menu || event->matches(QKeySequence::Copy)) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool remove = plain && event->key() == Qt::Key_Delete;
+    const bool rename = plain && event->key() == Qt::Key_F2;
+    if (enter || menu || remove || rename || event->matches(QKeySequence::Copy)) {
         event->accept();
         if (!current.isValid())
             return;
         if (menu)
-            emit menuRequested(_id(current));
+            emit menuRequested(_id(current), _menuPoint(current));
+        else if (remove)
+            emit deleteRequested(_id(current));
+        else if (rename)
+            emit renameRequested(_id(current));
         else
             emit tapped(_id(current));
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+QPoint CodesListView::_menuPoint(const QModelIndex& index) const {
+    const QRect row = visualRect(index);
+    return QPoint(row.left() + 24, row.center().y());
+}
+
+void CodesListView::updateGeometries() {
+    QListView::updateGeometries();
+    // The rows end a band above the bottom when scrolled to the end, so the last one can be
+    // brought out from under the add button.
+    const int content = contentsSize().height();
+    const int view = viewport()->height();
+    const int extra = qMax(0, content + bottomSpace - view);
+    if (verticalScrollBar()->maximum() != extra)
+        verticalScrollBar()->setRange(0, extra);
+}
+
+void CodesListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (hint != EnsureVisible || !index.isValid()) {
+        QListView::scrollTo(index, hint);
+        return;
+    }
+    executeDelayedItemsLayout();
+    const QRect row = visualRect(index);
+    const int clear = viewport()->height() - bottomSpace;
+    QScrollBar* bar = verticalScrollBar();
+    if (row.top() < 0)
+        bar->setValue(bar->value() + row.top());
+    else if (row.bottom() > clear && row.height() <= clear)
+        bar->setValue(bar->value() + row.bottom() - clear);
 }
 
 } // namespace keywell

@@ -14,16 +14,20 @@ class CodesListModel;
 // sight, so its cost follows the window, not the number of accounts. Rows flow left to right in
 // as many columns as the width allows. A click is a tap (the "Next code" place of a
 // counter-based row advances its counter instead); a long press or the context-menu gesture
-// opens the row menu. Keyboard: arrows, Page Up/Down, Home/End move the selection; Enter or
-// Ctrl+C taps the selected row; the context-menu key or Shift+F10 opens its menu.
+// opens the row menu at the pointer. Keyboard: arrows, Page Up/Down, Home/End move the selection;
+// Enter or Ctrl+C taps the selected row; the context-menu key or Shift+F10 opens its menu at the
+// row; Delete asks to delete it and F2 renames it. The rows scroll under the add button: the list
+// scrolls on past its last row by a band as tall as the button's, so that row can be brought
+// clear of it, and a row brought into view by the keyboard or a new account stops above it.
 class CodesListView final : public QListView {
     Q_OBJECT
 public:
     // Narrowest column before the view drops to fewer columns.
-    static constexpr int minColumnWidth = 340;
+    static constexpr int minColumnWidth = 290;
     static constexpr int maxColumns = 4;
-    // Space kept free below the rows, where the floating add button sits.
-    static constexpr int bottomSpace = 84;
+    // The band at the bottom of the view where the floating add button (and a message over it)
+    // sits: the list scrolls on past its last row by this much.
+    static constexpr int bottomSpace = 96;
     static constexpr int longPressMs = 500;
 
     explicit CodesListView(CodesListModel* model, QWidget* parent = nullptr);
@@ -41,10 +45,16 @@ public:
     // Where that row is, in viewport coordinates (laid out first).
     QRect rowRect(const QModelIndex& index);
 
+    // Scrolls a row into the part of the view the add button leaves clear.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     void tapped(const QString& id);
-    void menuRequested(const QString& id);
+    // `at` is where the menu opens, in viewport coordinates: the pointer, or the row.
+    void menuRequested(const QString& id, const QPoint& at);
     void nextRequested(const QString& id);
+    void deleteRequested(const QString& id);
+    void renameRequested(const QString& id);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,8 +65,11 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    // Where a menu opened from the keyboard appears: near the row's left edge.
+    QPoint _menuPoint(const QModelIndex& index) const;
     void _fitColumns();
     QString _id(const QModelIndex& index) const;
 
@@ -65,6 +78,7 @@ private:
     int _columns = 1;
     QBasicTimer _longPress;
     QString _pressedId;
+    QPoint _pressedAt;
     bool _longPressed = false;
     // The selected account and the scroll position, across a change of the rows.
     QString _keptId;

@@ -12,7 +12,7 @@
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
-#include "ui/bottom_sheet.h"
+#include "ui/context_menu.h"
 #include "ui/dialog.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
@@ -36,6 +36,22 @@ CodesTiming& codesTiming() {
 namespace {
 
 constexpr qint64 bannerThresholdSeconds = 15;
+// How long "Undo" is offered after a delete.
+constexpr int undoDisplayMs = 8000;
+
+// The account as a person tells it from the others: "GitHub (work)", or the one name it has.
+QString accountName(const OtpAccount& account) {
+    if (account.issuer.isEmpty() || account.label.isEmpty())
+        return account.title();
+    return account.issuer + QStringLiteral(" (") + account.label + QLatin1Char(')');
+}
+
+// The vault's putBack as a change whose failure _keep reports; an account added anew meanwhile
+// is simply there already.
+QCoro::Task<void> putBack(Vault* vault, OtpAccount account, int position) {
+    auto putting = vault->putBack(std::move(account), position);
+    co_await putting;
+}
 
 QWidget* makeEmptyState(QWidget* parent) {
     auto* empty = new QWidget(parent);
@@ -51,7 +67,7 @@ QWidget* makeEmptyState(QWidget* parent) {
     title->setObjectName(QStringLiteral("empty-title"));
     title->setAlignment(Qt::AlignCenter);
     auto* text = ui::plainLabel(
-        t(QStringLiteral("Tap \uFF0B to scan the QR code a website shows when you turn on 2-step "
+        t(QStringLiteral("Click \uFF0B to scan the QR code a website shows when you turn on 2-step "
                          "sign-in, or to type its key.")),
         empty);
     text->setObjectName(QStringLiteral("empty-text"));
@@ -79,7 +95,8 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     : QWidget(parent), _services(services), _layout(new QVBoxLayout(this)),
       _notice(new QWidget(this)), _empty(makeEmptyState(this)), _banner(new QWidget(this)),
       _bannerText(ui::plainLabel(QString(), _banner)), _search(new QLineEdit(this)),
-      _model(new CodesListModel(services.vault, this)), _view(new CodesListView(_model, this)) {
+      _model(new CodesListModel(services.vault, this)), _view(new CodesListView(_model, this)),
+      _noMatches(ui::plainLabel(t(QStringLiteral("No matches")), this)) {
     setObjectName(QStringLiteral("codes-screen"));
     // Holds the keyboard when nothing on it does, so typed letters reach the search.
     setFocusPolicy(Qt::ClickFocus);
@@ -137,13 +154,31 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     });
     _layout->addWidget(_search);
 
+    _noMatches->setObjectName(QStringLiteral("codes-no-matches"));
+    _noMatches->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _noMatches->setContentsMargins(0, 40, 0, 0);
+    _noMatches->hide();
     _layout->addWidget(_view, 1);
+    _layout->addWidget(_noMatches, 1);
     _layout->addWidget(_empty, 1);
     _view->installEventFilter(this);
     _view->setAccessibleName(t(QStringLiteral("Codes")));
     connect(_view, &CodesListView::tapped, this, &CodesScreen::_tap);
-    connect(_view, &CodesListView::menuRequested, this, [this](const QString& id) { _menu(id); });
+    connect(_view, &CodesListView::menuRequested, this,
+            [this](const QString& id, const QPoint& at) { _menu(id, at); });
     connect(_view, &CodesListView::nextRequested, this, [this](const QString& id) { _next(id); });
+    connect(_view, &CodesListView::deleteRequested, this, [this](const QString& id) {
+        if (const OtpAccount* account = _account(id))
+            _delete(*account);
+    });
+    connect(_view, &CodesListView::renameRequested, this, [this](const QString& id) {
+        if (const OtpAccount* account = _account(id))
+            _rename(*account);
+    });
+    // A search that leaves nothing says so, also when its one match was just deleted.
+    connect(_model, &QAbstractItemModel::modelReset, this, &CodesScreen::_updateNoMatches);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &CodesScreen::_updateNoMatches);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &CodesScreen::_updateNoMatches);
 
     // The model follows the vault by itself (it connected first); the rest of the screen
     // follows here.
@@ -239,7 +274,6 @@ void CodesScreen::_rebuild() {
     // invitation to add one nor an empty list is shown.
     const bool loading = _services.vault->isLoading();
     _empty->setVisible(empty && !loading);
-    _view->setVisible(!empty && !loading);
     const VaultLoadState loadState = _services.vault->loadState();
     if (loadState != VaultLoadState::Loaded && !loading)
         _noticeText->setText(vaultNoticeText(loadState));
@@ -252,7 +286,20 @@ void CodesScreen::_rebuild() {
     }
     _search->setVisible(searchable);
     _model->setHiding(_services.lock->hideCodes());
+    _updateNoMatches();
     _showAdded();
+}
+
+void CodesScreen::_updateNoMatches() {
+    const bool empty = _services.vault->accounts().isEmpty();
+    const bool loading = _services.vault->isLoading();
+    const bool nothingFound = !empty && !loading && _model->rowCount() == 0;
+    _noMatches->setVisible(nothingFound);
+    const bool hadFocus = _view->hasFocus();
+    _view->setVisible(!empty && !loading && !nothingFound);
+    // The list that held the keyboard went: the search field takes it, so typing goes on.
+    if (hadFocus && !_view->isVisible() && _search->isVisible())
+        _search->setFocus(Qt::OtherFocusReason);
 }
 
 void CodesScreen::_showAdded() {
@@ -285,8 +332,9 @@ void CodesScreen::_updateBanner() {
     const bool show = offset.has_value() && !_services.vault->accounts().isEmpty() &&
                       qAbs(*offset) > bannerThresholdSeconds;
     if (show) {
-        const QString text = t(QStringLiteral("Your phone's clock is off by")) + QLatin1Char(' ') +
-                             QString::number(qAbs(*offset)) + QStringLiteral(" s. ") +
+        const QString text = t(QStringLiteral("This computer's clock is off by")) +
+                             QLatin1Char(' ') + QString::number(qAbs(*offset)) +
+                             QStringLiteral(" s. ") +
                              t(QStringLiteral("Codes are corrected for it, but please turn on "
                                               "automatic date & time."));
         if (_bannerText->text() != text)
@@ -407,7 +455,7 @@ QCoro::Task<void> CodesScreen::_copy(QString code) {
     co_await showing;
 }
 
-QCoro::Task<void> CodesScreen::_keep(QCoro::Task<void> change) {
+QCoro::Task<bool> CodesScreen::_keep(QCoro::Task<void> change) {
     QPointer<CodesScreen> self(this);
     bool saved = true;
     try {
@@ -418,16 +466,18 @@ QCoro::Task<void> CodesScreen::_keep(QCoro::Task<void> change) {
     // The vault has already returned its list to what is stored, and the rows follow it.
     if (!saved && self && isVisible())
         ui::MessageBar::show(this, t(QStringLiteral("The change could not be saved. Try again.")));
+    co_return saved;
 }
 
-QCoro::Task<void> CodesScreen::_menu(QString id) {
+QCoro::Task<void> CodesScreen::_menu(QString id, QPoint at) {
     QPointer<CodesScreen> self(this);
-    auto* sheet = new ui::BottomSheet(this);
-    sheet->addEntry(ui::Icon::Pencil, t(QStringLiteral("Rename")), QStringLiteral("rename"));
-    sheet->addEntry(ui::Icon::ArrowUp, t(QStringLiteral("Move up")), QStringLiteral("up"));
-    sheet->addEntry(ui::Icon::ArrowDown, t(QStringLiteral("Move down")), QStringLiteral("down"));
-    sheet->addEntry(ui::Icon::Bin, t(QStringLiteral("Delete")), QStringLiteral("delete"), true);
-    auto choosing = sheet->exec();
+    auto* menu = new ui::ContextMenu(_view->viewport(), at);
+    menu->setObjectName(QStringLiteral("row-menu"));
+    menu->addEntry(ui::Icon::Pencil, t(QStringLiteral("Rename")), QStringLiteral("rename"));
+    menu->addEntry(ui::Icon::ArrowUp, t(QStringLiteral("Move up")), QStringLiteral("up"));
+    menu->addEntry(ui::Icon::ArrowDown, t(QStringLiteral("Move down")), QStringLiteral("down"));
+    menu->addEntry(ui::Icon::Bin, t(QStringLiteral("Delete")), QStringLiteral("delete"), true);
+    auto choosing = menu->exec();
     const QString result = co_await choosing;
     if (!self)
         co_return;
@@ -467,16 +517,44 @@ QCoro::Task<void> CodesScreen::_rename(OtpAccount account) {
 
 QCoro::Task<void> CodesScreen::_delete(OtpAccount account) {
     QPointer<CodesScreen> self(this);
+    // The dialog names the account, so a key pressed on the wrong row is caught here.
     auto confirming = ui::Dialog::confirm(
         this, t(QStringLiteral("Delete this account?")),
-        t(QStringLiteral("Make sure you have turned off 2-step sign-in on that site, or have "
-                         "another way in \u2014 otherwise you may be locked out.")),
+        accountName(account) + QStringLiteral("\n\n") +
+            t(QStringLiteral("Make sure you have turned off 2-step sign-in on that site, or have "
+                             "another way in \u2014 otherwise you may be locked out.")),
         t(QStringLiteral("Cancel")), t(QStringLiteral("Delete")));
     const bool confirmed = co_await confirming;
     if (!self || !confirmed)
         co_return;
-    auto removing = _keep(_services.vault->remove(account));
-    co_await removing;
+    const auto& accounts = _services.vault->accounts();
+    int position = -1;
+    for (int i = 0; i < accounts.size(); ++i) {
+        if (accounts[i].id == account.id)
+            position = i;
+    }
+    if (position < 0)
+        co_return;
+    // The row the keyboard was on goes: the one that takes its place is selected.
+    const QModelIndex shown = _model->indexOf(account.id);
+    const int row = shown.isValid() ? shown.row() : -1;
+    // The stored record, counter included, is what comes back on "Undo".
+    const OtpAccount removed = accounts[position];
+    auto removing = _keep(_services.vault->remove(removed));
+    const bool saved = co_await removing;
+    if (!self || !saved)
+        co_return;
+    if (row >= 0 && _model->rowCount() > 0)
+        _view->setCurrentIndex(_model->index(qMin(row, _model->rowCount() - 1)));
+    auto telling = ui::MessageBar::show(
+        this, t(QStringLiteral("Deleted")) + QStringLiteral(": ") + accountName(removed),
+        undoDisplayMs, t(QStringLiteral("Undo")));
+    const bool undo = co_await telling;
+    if (!self || !undo)
+        co_return;
+    // Back where it was, exactly as it was.
+    auto putting = _keep(putBack(_services.vault, removed, position));
+    co_await putting;
 }
 
 QCoro::Task<void> CodesScreen::_next(QString id) {

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -60,9 +61,11 @@ private:
     bool _searchKey(QKeyEvent* event);
     void _reveal(const QString& id);
     QCoro::Task<void> _copy(QString code);
-    QCoro::Task<void> _menu(QString id);
-    // Awaits a change of the vault and reports a write that failed.
-    QCoro::Task<void> _keep(QCoro::Task<void> change);
+    QCoro::Task<void> _menu(QString id, QPoint at);
+    // Awaits a change of the vault and reports a write that failed; true when it was saved.
+    QCoro::Task<bool> _keep(QCoro::Task<void> change);
+    // "No matches" in place of a list the search left empty.
+    void _updateNoMatches();
     QCoro::Task<void> _rename(OtpAccount account);
     QCoro::Task<void> _delete(OtpAccount account);
     QCoro::Task<void> _next(QString id);
@@ -91,6 +94,7 @@ private:
     QLineEdit* _search;
     CodesListModel* _model;
     CodesListView* _view;
+    QLabel* _noMatches;
 };
 
 } // namespace keywell

@@ -89,7 +89,7 @@ QCoro::Task<Outcome> pairWith(Services services, QString link) {
     } catch (const std::exception&) {
         // Pairing reports its own failures as texts; whatever escapes it is still a pairing that
         // did not happen, never an account that was not saved.
-        error = QStringLiteral("Could not pair this phone.");
+        error = QStringLiteral("Could not pair this computer.");
     }
     co_return Outcome{!error.has_value(),
                       error ? t(*error)

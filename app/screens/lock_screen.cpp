@@ -161,8 +161,7 @@ QCoro::Task<void> LockScreen::_try(QString pin) {
     if (!self) {
         if (result == PinResult::wiped && root)
             ui::MessageBar::show(
-                root,
-                t(QStringLiteral("Too many wrong PINs — everything on this phone was erased.")),
+                root, t(QStringLiteral("Too many wrong PINs — everything in this app was erased.")),
                 8000);
         co_return;
     }
@@ -177,8 +176,7 @@ QCoro::Task<void> LockScreen::_try(QString pin) {
         _setMessage(t(QStringLiteral("Wrong PIN.")));
         break;
     case PinResult::wiped:
-        _setMessage(
-            t(QStringLiteral("Too many wrong PINs — everything on this phone was erased.")));
+        _setMessage(t(QStringLiteral("Too many wrong PINs — everything in this app was erased.")));
         break;
     }
     _refresh();

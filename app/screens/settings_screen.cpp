@@ -248,8 +248,9 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
             [](bool on) { desktopSettings().setTrayEnabled(on); });
 
     _hide = toggle(QStringLiteral("settings-hide"));
-    add(new SettingsRow(ui::Icon::Lock, symbolColor(), t(QStringLiteral("Hide codes until tapped")),
-                        QString(), _hide, false, content),
+    add(new SettingsRow(ui::Icon::Lock, symbolColor(),
+                        t(QStringLiteral("Hide codes until clicked")), QString(), _hide, false,
+                        content),
         QStringLiteral("settings-hide-row"));
     connect(_hide, &QCheckBox::clicked, this, [this](bool on) {
         _sync();
@@ -414,8 +415,8 @@ void SettingsScreen::_syncClock() {
     const std::optional<qint64> offset = _services.approvals->clockOffset();
     _clock->setText(
         !offset ? t(QStringLiteral(
-                      "Your phone's clock matches the internet time (checked when online)."))
-                : t(QStringLiteral("Your phone's clock is off by")) + QLatin1Char(' ') +
+                      "This computer's clock matches the internet time (checked when online)."))
+                : t(QStringLiteral("This computer's clock is off by")) + QLatin1Char(' ') +
                       QString::number(qAbs(*offset)) + QStringLiteral(" s. ") +
                       t(QStringLiteral("Codes are corrected for it, but please turn on automatic "
                                        "date & time.")));

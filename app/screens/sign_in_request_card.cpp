@@ -62,7 +62,7 @@ SignInRequestCard::SignInRequestCard(const SignInRequest& request, QWidget* pare
     updateCountdown();
 
     layout->addSpacing(8);
-    auto* prompt = line(t(QStringLiteral("Tap the number shown on the sign-in page:")),
+    auto* prompt = line(t(QStringLiteral("Click the number shown on the sign-in page:")),
                         QStringLiteral("request-prompt"), this);
     prompt->setAlignment(Qt::AlignCenter);
     layout->addWidget(prompt);
@@ -77,7 +77,9 @@ SignInRequestCard::SignInRequestCard(const SignInRequest& request, QWidget* pare
         button->setProperty("variant", QStringLiteral("pick"));
         button->setFixedSize(78, 64);
         button->setCursor(Qt::PointingHandCursor);
+        button->setAccessibleName(QString::number(number));
         connect(button, &QPushButton::clicked, this, [this, number] { emit picked(number); });
+        _picks.append(button);
         numbers->addWidget(button);
         numbers->addStretch(1);
     }
@@ -105,6 +107,15 @@ void SignInRequestCard::updateCountdown() {
         QString::number(_request.secondsLeft()) + QStringLiteral(" s ") + t(QStringLiteral("left"));
     if (_countdown->text() != text)
         _countdown->setText(text);
+}
+
+QWidget* SignInRequestCard::firstPick() const {
+    return _picks.isEmpty() ? nullptr : _picks.first();
+}
+
+void SignInRequestCard::pressPick(int position) {
+    if (position >= 0 && position < _picks.size())
+        _picks[position]->click();
 }
 
 } // namespace keywell

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace keywell {
 
@@ -21,6 +22,10 @@ public:
     void setRequest(const SignInRequest& request);
     // Shows secondsLeft as the request computes it now.
     void updateCountdown();
+    // The first number's button, or nullptr when the request offers none.
+    QWidget* firstPick() const;
+    // Presses the number at `position` (from the left), as a click does.
+    void pressPick(int position);
 
 signals:
     void picked(qint64 number);
@@ -29,6 +34,7 @@ signals:
 private:
     SignInRequest _request;
     QLabel* _countdown;
+    QList<QPushButton*> _picks;
 };
 
 } // namespace keywell

@@ -23,7 +23,7 @@ constexpr std::chrono::seconds kExchangeTimeout{15};
 
 const QString kOffline = QStringLiteral("No internet — try again when online.");
 const QString kNotAPairingCode = QStringLiteral("This is not a TAVERO pairing code.");
-const QString kCouldNotPair = QStringLiteral("Could not pair this phone.");
+const QString kCouldNotPair = QStringLiteral("Could not pair this computer.");
 const QString kApproved = QStringLiteral("Approved — the sign-in can continue.");
 const QString kWrongNumber = QStringLiteral("Wrong number — that sign-in was blocked.");
 const QString kDeclined = QStringLiteral("Declined — that sign-in was blocked.");
@@ -258,7 +258,7 @@ QCoro::Task<void> Approvals::refresh() {
             continue;
         }
         if (reply->value("_status", 0) == 401) {
-            _lost.insert(pairing.device, QStringLiteral("This phone is no longer paired with ") +
+            _lost.insert(pairing.device, QStringLiteral("This computer is no longer paired with ") +
                                              pairing.username + QLatin1Char('.'));
             continue;
         }

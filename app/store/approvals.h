@@ -33,7 +33,7 @@ public:
     // What the last finished poll collected, in pairing order, then the service's order.
     const QList<SignInRequest>& requests() const { return _requests; }
     std::optional<qint64> clockOffset() const override { return _clockOffset; }
-    // "This phone is no longer paired with <username>." after the service stopped knowing the
+    // "This computer is no longer paired with <username>." after the service stopped knowing the
     // pairing's device; empty otherwise. The pairing stays stored and polled.
     QString lostNotice(const Pairing& pairing) const;
     bool isPolling() const { return !_timer.isNull(); }

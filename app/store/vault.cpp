@@ -297,6 +297,18 @@ QCoro::Task<bool> Vault::add(OtpAccount account) {
     co_return true;
 }
 
+QCoro::Task<bool> Vault::putBack(OtpAccount account, int position) {
+    auto loading = _untilLoaded();
+    co_await loading;
+    if (contains(account) || _find(account.id) != nullptr)
+        co_return false;
+    _accounts.insert(qBound(qsizetype(0), qsizetype(position), _accounts.size()),
+                     std::move(account));
+    auto saving = _save();
+    co_await saving;
+    co_return true;
+}
+
 QCoro::Task<std::pair<int, int>> Vault::addAll(QList<OtpAccount> accounts) {
     auto loading = _untilLoaded();
     co_await loading;

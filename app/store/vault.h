@@ -56,6 +56,10 @@ public:
     // (added, already present); one write for the whole list, none when nothing was added.
     QCoro::Task<std::pair<int, int>> addAll(QList<OtpAccount> accounts);
     bool contains(const OtpAccount& account) const;
+    // Puts a removed account back as it was (same id, counter and all) at `position` in the
+    // list (held to the list's ends); false, changing nothing, when the same account is there
+    // again by then (added anew).
+    QCoro::Task<bool> putBack(OtpAccount account, int position);
     // Accounts are found by id: the caller's copy stands for the stored record.
     QCoro::Task<void> remove(OtpAccount account);
     QCoro::Task<void> rename(OtpAccount account, QString issuer, QString label);

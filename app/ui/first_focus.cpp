@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 
 namespace keywell::ui {
 
@@ -14,6 +16,7 @@ namespace {
 bool takesTab(const QWidget* widget, const QWidget* container, const QWidget* skip) {
     return container->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() &&
            (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           widget->focusProxy() == nullptr &&
            (skip == nullptr || (skip != widget && !skip->isAncestorOf(widget)));
 }
 
@@ -26,31 +29,75 @@ bool isTextField(const QWidget* widget) {
 
 } // namespace
 
+QList<QWidget*> tabStopsInReadingOrder(QWidget* container, const QWidget* skip) {
+    struct Stop {
+        QWidget* widget;
+        QRect rect;
+    };
+    QList<Stop> stops;
+    for (QWidget* widget : container->findChildren<QWidget*>()) {
+        if (takesTab(widget, container, skip))
+            stops.append({widget, QRect(widget->mapTo(container, QPoint(0, 0)), widget->size())});
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Stop& a, const Stop& b) { return a.rect.top() < b.rect.top(); });
+    QList<QWidget*> ordered;
+    ordered.reserve(stops.size());
+    for (qsizetype start = 0; start < stops.size();) {
+        // One line: the topmost control left and every control whose middle lies within it.
+        const QRect first = stops[start].rect;
+        qsizetype end = start + 1;
+        while (end < stops.size() && stops[end].rect.center().y() <= first.bottom())
+            ++end;
+        std::stable_sort(
+            stops.begin() + start, stops.begin() + end,
+            [](const Stop& a, const Stop& b) { return a.rect.left() < b.rect.left(); });
+        for (qsizetype i = start; i < end; ++i)
+            ordered.append(stops[i].widget);
+        start = end;
+    }
+    return ordered;
+}
+
 QWidget* firstFocusTarget(QWidget* container, const QWidget* skip) {
-    QWidget* firstControl = nullptr;
-    for (QWidget* widget = container->nextInFocusChain(); widget != container;
-         widget = widget->nextInFocusChain()) {
-        if (!takesTab(widget, container, skip))
-            continue;
+    const QList<QWidget*> stops = tabStopsInReadingOrder(container, skip);
+    for (QWidget* widget : stops) {
         if (isTextField(widget))
             return widget;
-        if (firstControl == nullptr)
-            firstControl = widget;
     }
-    return firstControl;
+    return stops.isEmpty() ? nullptr : stops.first();
 }
 
 bool moveFocusWithin(QWidget* layer, bool next) {
+    const QList<QWidget*> stops = tabStopsInReadingOrder(layer);
+    if (stops.isEmpty())
+        return true;
     QWidget* focused = QApplication::focusWidget();
-    QWidget* start = focused != nullptr && layer->isAncestorOf(focused) ? focused : layer;
-    // The focus chain is a ring through the whole window: one turn at most.
-    for (QWidget* widget = next ? start->nextInFocusChain() : start->previousInFocusChain();
-         widget != start;
-         widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
-        if (takesTab(widget, layer, nullptr)) {
-            widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
+    const qsizetype at = stops.indexOf(focused);
+    qsizetype target = 0;
+    if (at < 0 && focused != nullptr && layer->isAncestorOf(focused)) {
+        // The keyboard is on a screen or card itself: Tab goes to its first control, Shift+Tab
+        // to the control before it.
+        qsizetype inside = -1;
+        for (qsizetype i = 0; i < stops.size() && inside < 0; ++i) {
+            if (focused->isAncestorOf(stops[i]))
+                inside = i;
         }
+        if (inside < 0)
+            target = next ? 0 : stops.size() - 1;
+        else
+            target = next ? inside : (inside + stops.size() - 1) % stops.size();
+    } else if (at < 0)
+        target = next ? 0 : stops.size() - 1;
+    else
+        target = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    QWidget* widget = stops[target];
+    widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A control further down a scrolling list comes into sight.
+    for (QWidget* parent = widget->parentWidget(); parent != nullptr && parent != layer;
+         parent = parent->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent))
+            scroll->ensureWidgetVisible(widget, 20, 20);
     }
     return true;
 }

@@ -15,11 +15,11 @@ FloatingButton::FloatingButton(Icon icon, const QString& toolTip, QWidget* paren
     setCursor(Qt::PointingHandCursor);
 }
 
-void FloatingButton::place(int bottomMargin) {
+void FloatingButton::place(int bottomMargin, int rightMargin) {
     if (parentWidget() == nullptr)
         return;
     const QRect area = parentWidget()->rect();
-    move(area.right() + 1 - width() - 24, area.bottom() + 1 - height() - bottomMargin);
+    move(area.right() + 1 - width() - rightMargin, area.bottom() + 1 - height() - bottomMargin);
     raise();
 }
 

@@ -46,8 +46,16 @@ Overlay::Overlay(QWidget* anchor) : QWidget(overlayHost(anchor)), _panel(new QWi
     // Content that grows (an error line appearing) gets room, not squeezed fields.
     _panel->installEventFilter(this);
     setGeometry(parentWidget()->rect());
-    if (QWidget* home = homeOf(anchor); home != nullptr && home != this)
-        connect(home, &QObject::destroyed, this, [this] { finish(QString()); });
+    if (QWidget* home = homeOf(anchor); home != nullptr && home != this) {
+        _home = home;
+        connect(home, &QObject::destroyed, this, [this, home] {
+            // Half destroyed by now: no keyboard goes there, nor to a control inside it.
+            _home = nullptr;
+            if (_returnFocus && (_returnFocus == home || home->isAncestorOf(_returnFocus)))
+                _returnFocus = nullptr;
+            finish(QString());
+        });
+    }
 }
 
 Overlay::~Overlay() {
@@ -79,6 +87,10 @@ void Overlay::finish(const QString& result) {
     // The keyboard goes back to where it was before the overlay opened.
     if (_returnFocus && _returnFocus->isVisible())
         _returnFocus->setFocus(Qt::OtherFocusReason);
+    else if (_home && _home->isVisible())
+        // The control is gone (a rebuilt row): the screen below takes the keyboard, not
+        // whichever control comes first in the window (the lock button).
+        _home->setFocus(Qt::OtherFocusReason);
     _result.complete(result);
     emit finished(result);
     deleteLater();
@@ -99,6 +111,8 @@ bool Overlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Overlay::paintEvent(QPaintEvent*) {
+    if (!_dimmed)
+        return;
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 140));
 }
@@ -125,15 +139,7 @@ void Overlay::keyPressEvent(QKeyEvent* event) {
         // A field that leads on to another (a password and its repetition) takes Enter as Tab.
         if (focused != nullptr && _panel->isAncestorOf(focused) &&
             focused->property(enterMovesOnProperty).toBool()) {
-            // The next control Tab would reach: the chain also holds the captions between fields.
-            for (QWidget* next = focused->nextInFocusChain(); next != focused;
-                 next = next->nextInFocusChain()) {
-                if (_panel->isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
-                    (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
-                    next->setFocus(Qt::TabFocusReason);
-                    break;
-                }
-            }
+            moveFocusWithin(_panel, true);
             return;
         }
         // Enter presses the focused button, else the panel's main (default) button.

@@ -46,6 +46,8 @@ protected:
     // Where the panel goes within the overlay's rectangle.
     virtual QRect panelGeometry(const QRect& area) const = 0;
     void layoutPanel();
+    // Whether the backdrop darkens what lies under it (a menu at the pointer does not).
+    void setDimmed(bool dimmed) { _dimmed = dimmed; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -56,7 +58,9 @@ protected:
 private:
     QWidget* _panel;
     QPointer<QWidget> _returnFocus;
+    QPointer<QWidget> _home;
     bool _finished = false;
+    bool _dimmed = true;
     Completion<QString> _result;
 };
 

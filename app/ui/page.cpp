@@ -63,11 +63,17 @@ Page::Page(QWidget* anchor, const QString& title, bool backControl)
     QWidget* host = parentWidget();
     host->installEventFilter(this);
     setGeometry(host->rect());
-    if (QWidget* home = homeOf(anchor); home != nullptr && home != this)
-        connect(home, &QObject::destroyed, this, [this] {
+    if (QWidget* home = homeOf(anchor); home != nullptr && home != this) {
+        _home = home;
+        connect(home, &QObject::destroyed, this, [this, home] {
+            // Half destroyed by now: no keyboard goes there, nor to a control inside it.
+            _home = nullptr;
+            if (_returnFocus && (_returnFocus == home || home->isAncestorOf(_returnFocus)))
+                _returnFocus = nullptr;
             hide();
             close();
         });
+    }
 }
 
 Page::~Page() {
@@ -96,6 +102,10 @@ void Page::close(QStringList result) {
     // The keyboard goes back to where it was before the page opened.
     if (_returnFocus && _returnFocus->isVisible())
         _returnFocus->setFocus(Qt::OtherFocusReason);
+    else if (_home && _home->isVisible())
+        // The control is gone (a rebuilt row): the screen below takes the keyboard, not
+        // whichever control comes first in the window (the lock button).
+        _home->setFocus(Qt::OtherFocusReason);
     _result.complete(std::move(result));
     deleteLater();
 }

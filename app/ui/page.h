@@ -40,6 +40,7 @@ private:
     QVBoxLayout* _body;
     QWidget* _bar = nullptr;
     QPointer<QWidget> _returnFocus;
+    QPointer<QWidget> _home;
     bool _closed = false;
     Completion<QStringList> _result;
 };

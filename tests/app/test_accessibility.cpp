@@ -142,9 +142,9 @@ TEST_F(AccessibilityTest, EveryScreenNamesEveryControl) {
         ASSERT_NE(list, nullptr);
         list->setCurrentIndex(list->model()->index(1, 0));
         QTest::keyClick(list, Qt::Key_Menu);
-        ASSERT_TRUE(waitFor([&] { return find("sheet-rename") != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return find("menu-rename") != nullptr; }));
         expectAllNamed("row menu");
-        click("sheet-rename");
+        click("menu-rename");
         ASSERT_TRUE(waitFor([&] { return find("rename-issuer") != nullptr; }));
         expectAllNamed("rename dialog");
         closeLayers();

@@ -9,6 +9,7 @@
 #include "support/qr_image.h"
 #include "ui/badge.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -65,6 +66,55 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     void TearDown() override { ScanScreen::setScreenGrab(nullptr); }
+
+    // Keys as the platform delivers them to the active window.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        QApplication::processEvents();
+    }
+    QString focusedName() const {
+        QWidget* focused = QApplication::focusWidget();
+        return focused != nullptr ? focused->objectName() : QString();
+    }
+    // Tab until `name` has the keyboard; the names passed on the way, in order.
+    QStringList tabTo(const QString& name) {
+        QStringList passed;
+        for (int i = 0; i < 40 && focusedName() != name; ++i) {
+            key(Qt::Key_Tab);
+            passed << focusedName();
+        }
+        return passed;
+    }
+    struct SignIn {
+        QString challenge;
+        int number = 0;
+        QList<int> choices;
+    };
+    SignIn startSignIn() {
+        const auto body = service.authn.startSignIn("alice", "Firefox", "127.0.0.1").body;
+        SignIn signIn{QString::fromStdString(body["challenge"].get<std::string>()),
+                      body["number"].get<int>(),
+                      {}};
+        for (const auto& choice : body["choices"])
+            signIn.choices.append(choice.get<int>());
+        [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return find("req-" + signIn.challenge); }));
+        }();
+        return signIn;
+    }
+    QString status(const QString& challenge) {
+        return QString::fromStdString(
+            service.authn.signInStatus(challenge).body["status"].get<std::string>());
+    }
+    // What a control looks like with and without the keyboard on it.
+    static bool looksFocused(QWidget* control) {
+        control->clearFocus();
+        QApplication::processEvents();
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        return control->grab().toImage() != plain;
+    }
 
     RunningService service{startMillis};
 };
@@ -164,4 +214,72 @@ TEST_F(ApprovalsInAppTest, NoPollsWhileLockedAndAgainAfterUnlocking) {
     drawnShell();
     EXPECT_TRUE(approvals()->isPolling());
     EXPECT_GT(pollsWithin250ms(), 0);
+}
+
+// Without a mouse: the tab by keyboard, the numbers and "Deny" reached by Tab in reading order
+// with a visible ring, Enter or Space answering, the digit keys picking by position, and the
+// keyboard staying on the screen after an answer (never on "Lock now", where Space would lock).
+TEST_F(ApprovalsInAppTest, SignInsApprovedAndDeniedByKeyboardAlone) {
+    HomeShell* shell = unlocked();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    pairAlice(shell);
+    ASSERT_EQ(shell->currentTab(), HomeShell::ApproveTab);
+    shell->selectTab(HomeShell::CodesTab);
+
+    // The "Approve" tab, by Tab and Enter.
+    tabTo("tab-approve");
+    EXPECT_TRUE(looksFocused(find("tab-approve")));
+    key(Qt::Key_Return);
+    ASSERT_EQ(shell->currentTab(), HomeShell::ApproveTab);
+
+    SignIn first = startSignIn();
+    find("tab-approve")->setFocus(Qt::TabFocusReason);
+    const QStringList order = tabTo("pick-" + QString::number(first.choices[0]));
+    // Reading order: the top bar, the refresh button, then the card's numbers left to right.
+    EXPECT_EQ(order.last(), "pick-" + QString::number(first.choices[0]))
+        << order.join(' ').toStdString();
+    EXPECT_LT(order.indexOf("lock-now"), order.indexOf("approvals-refresh"));
+    EXPECT_TRUE(looksFocused(find("pick-" + QString::number(first.choices[0]))));
+    EXPECT_TRUE(looksFocused(find("deny")));
+    find("pick-" + QString::number(first.choices[0]))->setFocus(Qt::TabFocusReason);
+    QStringList rest;
+    for (int i = 1; i < first.choices.size(); ++i) {
+        key(Qt::Key_Tab);
+        rest << focusedName();
+    }
+    key(Qt::Key_Tab);
+    rest << focusedName();
+    QStringList expected;
+    for (int i = 1; i < first.choices.size(); ++i)
+        expected << "pick-" + QString::number(first.choices[i]);
+    expected << "deny";
+    EXPECT_EQ(rest, expected);
+
+    // Enter on the right number approves; the keyboard stays on the "Approve" screen.
+    tabTo("pick-" + QString::number(first.number));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status(first.challenge) == "approved"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("req-" + first.challenge) == nullptr; }));
+    EXPECT_NE(focusedName(), "lock-now");
+    EXPECT_TRUE(find("approvals-screen")->isAncestorOf(QApplication::focusWidget()) ||
+                focusedName() == "approvals-screen")
+        << focusedName().toStdString();
+    key(Qt::Key_Space);
+    EXPECT_EQ(homeName(), "home-shell"); // Space did not lock
+
+    // "Deny" by Tab and Space.
+    SignIn second = startSignIn();
+    tabTo("deny");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status(second.challenge) == "denied"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("req-" + second.challenge) == nullptr; }));
+    EXPECT_NE(focusedName(), "lock-now");
+
+    // The digit keys pick by position, also with the keyboard on the tabs.
+    SignIn third = startSignIn();
+    find("tab-approve")->setFocus(Qt::TabFocusReason);
+    key(Qt::Key(Qt::Key_1 + third.choices.indexOf(third.number)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status(third.challenge) == "approved"; }));
+    EXPECT_EQ(homeName(), "home-shell");
 }

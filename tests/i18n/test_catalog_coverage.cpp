@@ -35,7 +35,7 @@ const QStringList textsFromElsewhere = {
     QStringLiteral("This request has already ended."),
     QStringLiteral("No internet — try again when online."),
     QStringLiteral("This is not a TAVERO pairing code."),
-    QStringLiteral("Could not pair this phone."),
+    QStringLiteral("Could not pair this computer."),
     QStringLiteral("This pairing code has expired or was already used."),
     QStringLiteral("Use a password of at least 8 characters."),
     QStringLiteral("This is not a TAVERO Authenticator backup file."),

@@ -188,7 +188,7 @@ TEST_F(ApprovalsScreenTest, APairingTheServiceNoLongerKnowsSaysSoOnItsRow) {
     ASSERT_NE(row, nullptr);
     auto* notice = row->findChild<QLabel*>("pairing-lost");
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), "This phone is no longer paired with bob.");
+    EXPECT_EQ(notice->text(), "This computer is no longer paired with bob.");
 }
 
 TEST_F(ApprovalsScreenTest, AServerThatIsNoUriShowsWholeAsTheSubtitle) {

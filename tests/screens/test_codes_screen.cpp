@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
@@ -104,7 +105,7 @@ protected:
     }
     void menu(const QString& id, const QString& entry) {
         openMenu(id);
-        auto* button = root->findChild<QPushButton*>("sheet-" + entry);
+        auto* button = root->findChild<QPushButton*>("menu-" + entry);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
@@ -281,9 +282,10 @@ TEST_F(CodesScreenTest, ClockBannerOnlyAboveFifteenSeconds) {
         auto* banner = root->findChild<QWidget*>("clock-banner");
         EXPECT_EQ(banner->isVisible(), c.shown);
         if (c.shown) {
-            EXPECT_TRUE(root->findChild<QLabel*>("clock-banner-text")
-                            ->text()
-                            .startsWith("Your phone's clock is off by 16 s. Codes are corrected"));
+            EXPECT_TRUE(
+                root->findChild<QLabel*>("clock-banner-text")
+                    ->text()
+                    .startsWith("This computer's clock is off by 16 s. Codes are corrected"));
         }
     }
 }
@@ -529,19 +531,20 @@ TEST_F(CodesScreenTest, KeyboardMovesTheSelectionCopiesAndOpensTheMenu) {
 
     // The menu key and Shift+F10 open the selected row's sheet; its entries act on that row.
     QTest::keyClick(view, Qt::Key_Menu);
-    auto* up = root->findChild<QPushButton*>("sheet-up");
+    auto* up = root->findChild<QPushButton*>("menu-up");
     ASSERT_NE(up, nullptr);
     QTest::mouseClick(up, Qt::LeftButton);
     settle();
     EXPECT_EQ(vault.accounts()[10].id, "11");
     EXPECT_EQ(selected(), "11"); // the selection follows the account
     QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
-    ASSERT_NE(root->findChild<QPushButton*>("sheet-rename"), nullptr);
+    ASSERT_NE(root->findChild<QPushButton*>("menu-rename"), nullptr);
 }
 
-// A wide desktop window shows rows in several columns, at least ten accounts at 1280 x 720, and
-// the add button of the shell never covers a countdown.
-TEST_F(CodesScreenTest, WideWindowsShowColumnsAndTheAddButtonCoversNoCountdown) {
+// A wide desktop window shows rows in several columns, at least ten accounts at 1280 x 720; the
+// rows scroll under the add button, which covers neither the scroll bar nor, scrolled to the end,
+// a countdown of the last line.
+TEST_F(CodesScreenTest, WideWindowsShowColumnsAndTheLastRowsScrollClearOfTheAddButton) {
     QList<OtpAccount> accounts;
     for (int i = 0; i < 40; ++i)
         accounts.append(account(QString::number(i), QString("Acct %1").arg(i), "user"));
@@ -564,19 +567,30 @@ TEST_F(CodesScreenTest, WideWindowsShowColumnsAndTheAddButtonCoversNoCountdown) 
     auto* fab = root->findChild<QWidget*>("fab-add");
     ASSERT_NE(fab, nullptr);
     const QRect fabArea(fab->mapTo(root.get(), QPoint(0, 0)), fab->size());
+    const auto onRoot = [&](const QRect& rect) {
+        return QRect(view->viewport()->mapTo(root.get(), rect.topLeft()), rect.size());
+    };
     int whole = 0;
     for (int row = 0; row < view->model()->rowCount(); ++row) {
-        const QRect cell = view->rowRect(view->codes()->index(row));
-        if (view->viewport()->rect().contains(cell))
+        if (view->viewport()->rect().contains(view->rowRect(view->codes()->index(row))))
             ++whole;
-        const QRect ring =
-            AccountRowDelegate::trailingRect(cell).intersected(view->viewport()->rect());
-        if (ring.isEmpty())
-            continue;
-        const QRect onRoot(view->viewport()->mapTo(root.get(), ring.topLeft()), ring.size());
-        EXPECT_FALSE(onRoot.intersects(fabArea)) << row;
     }
     EXPECT_GE(whole, 10);
+    // The list reaches down to the tab bar: no band is kept empty under it.
+    auto* nav = root->findChild<QWidget*>("bottom-nav");
+    ASSERT_NE(nav, nullptr);
+    EXPECT_GE(view->mapTo(root.get(), QPoint(0, view->height())).y(),
+              nav->mapTo(root.get(), QPoint(0, 0)).y() - 2);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(QRect(bar->mapTo(root.get(), QPoint(0, 0)), bar->size()).intersects(fabArea));
+    view->scrollToBottom();
+    settle();
+    for (int row = view->model()->rowCount() - columns; row < view->model()->rowCount(); ++row) {
+        const QRect cell = view->rowRect(view->codes()->index(row));
+        EXPECT_TRUE(view->viewport()->rect().contains(cell)) << row;
+        EXPECT_FALSE(onRoot(AccountRowDelegate::trailingRect(cell)).intersects(fabArea)) << row;
+    }
 }
 
 TEST_F(CodesScreenTest, ANewAccountIsScrolledIntoViewButLoadedOnesAreNot) {
@@ -671,4 +685,145 @@ TEST_F(CodesScreenTest, FailedSaveIsReportedAndTheRowsShowWhatIsStored) {
         EXPECT_EQ(code("h"), "755 224"); // still counter 0
         EXPECT_EQ(vault.accounts().first().id, "a");
     }
+}
+
+// A desktop window of 800 px keeps two columns; only a narrow one drops to one.
+TEST_F(CodesScreenTest, TwoColumnsDownToAboutSixHundredPixels) {
+    QList<OtpAccount> accounts;
+    for (int i = 0; i < 8; ++i)
+        accounts.append(account(QString::number(i), QString("Acct %1").arg(i), "user"));
+    await(vault.addAll(accounts));
+    const struct {
+        int width;
+        int columns;
+    } cases[] = {{800, 2}, {660, 2}, {1280, 4}, {560, 1}, {420, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        root->resize(c.width, 600);
+        open();
+        settle();
+        EXPECT_EQ(list()->columns(), c.columns);
+    }
+}
+
+// From the keyboard: Delete asks to delete the selected account, naming it, and F2 renames it;
+// the menu key opens a menu beside the row (not a sheet across the window), a right-click one at
+// the pointer.
+TEST_F(CodesScreenTest, DeleteAndF2ActOnTheSelectedRowAndMenusOpenWhereAsked) {
+    await(vault.addAll({account("a", "Alpha", "one"), account("b", "Beta", "two"),
+                        account("c", "Gamma", "three")}));
+    open();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    CodesListView* view = list();
+    view->setFocus();
+    view->setCurrentIndex(row("b"));
+
+    QTest::keyClick(view, Qt::Key_Delete);
+    settle();
+    auto* text = root->findChild<QLabel*>("dialog-text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith("Beta (two)\n")) << text->text().toStdString();
+    press("dialog-cancel");
+    EXPECT_EQ(vault.accounts().size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), view); // back on the list
+
+    QTest::keyClick(view, Qt::Key_F2);
+    settle();
+    auto* issuer = root->findChild<QLineEdit*>("rename-issuer");
+    ASSERT_NE(issuer, nullptr);
+    EXPECT_EQ(issuer->text(), "Beta");
+    EXPECT_EQ(QApplication::focusWidget(), issuer);
+    issuer->setText("Bravo");
+    QTest::keyClick(issuer, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(vault.accounts()[1].issuer, "Bravo");
+
+    // The menu key: a menu at the selected row, its first entry focused; Down and Enter choose.
+    QTest::keyClick(view, Qt::Key_Menu);
+    settle();
+    auto* menuPanel = root->findChild<QWidget*>("context-menu");
+    ASSERT_NE(menuPanel, nullptr);
+    const QRect rowOnRoot(view->viewport()->mapTo(root.get(), rowRect("b").topLeft()),
+                          rowRect("b").size());
+    const QRect panel(menuPanel->mapTo(root.get(), QPoint(0, 0)), menuPanel->size());
+    EXPECT_TRUE(rowOnRoot.contains(panel.topLeft())) << panel.x() << "," << panel.y();
+    EXPECT_LT(panel.width(), root->width() / 2);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "menu-rename");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "menu-up");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(vault.accounts()[0].id, "b");
+
+    // A right-click: the menu's corner is at the pointer.
+    const QPoint at = rowRect("c").center() + QPoint(-40, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    settle();
+    menuPanel = root->findChild<QWidget*>("context-menu");
+    ASSERT_NE(menuPanel, nullptr);
+    EXPECT_EQ(menuPanel->mapTo(root.get(), QPoint(0, 0)), view->viewport()->mapTo(root.get(), at));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(root->findChild<QWidget*>("context-menu"), nullptr);
+}
+
+// A search that leaves nothing says "No matches", also when its only match is deleted; a
+// wider search brings the list back.
+TEST_F(CodesScreenTest, ASearchWithoutResultsSaysNoMatches) {
+    QList<OtpAccount> accounts;
+    for (int i = 0; i < 6; ++i)
+        accounts.append(account(QString::number(i), QString("Acct %1").arg(i)));
+    accounts.append(account("only", "Unique"));
+    await(vault.addAll(accounts));
+    open();
+    auto* search = root->findChild<QLineEdit*>("codes-search");
+    auto* none = root->findChild<QLabel*>("codes-no-matches");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isVisible());
+    search->setText("nothing like it");
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_EQ(none->text(), "No matches");
+    EXPECT_FALSE(list()->isVisible());
+    search->setText("unique");
+    EXPECT_FALSE(none->isVisible());
+    EXPECT_TRUE(list()->isVisible());
+    menu("only", "delete");
+    press("dialog-action");
+    EXPECT_TRUE(none->isVisible());
+    search->clear();
+    EXPECT_FALSE(none->isVisible());
+    EXPECT_EQ(screen->model()->rowCount(), 6);
+}
+
+// "Undo" after a delete brings the account back exactly as it was: same record (a counter
+// advanced since it was added included) at the same place; without it the account stays gone.
+TEST_F(CodesScreenTest, UndoBringsADeletedAccountBackAsItWas) {
+    OtpAccount counter = account("h", "Counter", "ops");
+    counter.type = "hotp";
+    await(vault.addAll({account("a", "Alpha"), counter, account("c", "Gamma")}));
+    await(vault.nextCounter(vault.accounts()[1]));
+    await(vault.nextCounter(vault.accounts()[1]));
+    const QList<OtpAccount> before = vault.accounts();
+    open();
+    menu("h", "delete");
+    press("dialog-action");
+    ASSERT_EQ(vault.accounts().size(), 2);
+    auto* bar = ui::MessageBar::current(root.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->findChild<QLabel*>("message-text")->text(), "Deleted: Counter (ops)");
+    EXPECT_GE(bar->displayMs(), 5000);
+    press("message-action");
+    EXPECT_EQ(vault.accounts(), before);
+    EXPECT_EQ(vault.accounts()[1].counter, 2);
+    EXPECT_EQ(Vault::decode(stores.box->values.value(Vault::storageKey)), before);
+
+    // Dismissed (or timed out): nothing comes back.
+    menu("a", "delete");
+    press("dialog-action");
+    ui::MessageBar::current(root.get())->dismiss();
+    settle();
+    EXPECT_EQ(vault.accounts().size(), 2);
+    EXPECT_EQ(vault.accounts()[0].id, "h");
 }

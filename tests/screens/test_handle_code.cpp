@@ -125,6 +125,6 @@ TEST_F(HandleCodeTest, PairingThatCannotBeStoredShowsThePairingText) {
     service.answers.insert("pair", {200, R"({"ok":true,"device":"d1","username":"ann"})"});
     box->failWrites = true;
     EXPECT_FALSE(handle(service.url() + "/authn/pair?t=token"));
-    EXPECT_EQ(message(), "Could not pair this phone.");
+    EXPECT_EQ(message(), "Could not pair this computer.");
     EXPECT_TRUE(services.approvals->pairings().isEmpty());
 }

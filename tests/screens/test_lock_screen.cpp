@@ -106,7 +106,7 @@ TEST_F(LockScreenTest, WithEraseOnTheWarningCountsFromTheFifthAndTheTenthErases)
     EXPECT_FALSE(services.lock->hasPin());
     EXPECT_TRUE(services.vault->accounts().isEmpty());
     EXPECT_TRUE(box->values.isEmpty());
-    EXPECT_EQ(text("lock-message"), "Too many wrong PINs — everything on this phone was erased.");
+    EXPECT_EQ(text("lock-message"), "Too many wrong PINs — everything in this app was erased.");
 }
 
 TEST_F(LockScreenTest, BiometricUnlockIsAskedOnceAfterTheFirstFrameAndOnTheKey) {
@@ -206,5 +206,5 @@ TEST_F(LockFlowTest, TheTenthWrongPinWithEraseOnReturnsToPinSetupWithAnEmptyVaul
     EXPECT_TRUE(services.vault->accounts().isEmpty());
     EXPECT_FALSE(services.lock->hasPin());
     EXPECT_TRUE(box->values.isEmpty());
-    EXPECT_EQ(message(), "Too many wrong PINs — everything on this phone was erased.");
+    EXPECT_EQ(message(), "Too many wrong PINs — everything in this app was erased.");
 }

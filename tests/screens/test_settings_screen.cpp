@@ -288,7 +288,7 @@ TEST_F(SettingsScreenTest, LanguageNamesAreDrawnAtOneSizeInOneDesign) {
 
 TEST_F(SettingsScreenTest, ShowsTheClockLineAndAutoLockChoice) {
     EXPECT_EQ(find<QLabel>("settings-clock-text")->text(),
-              "Your phone's clock matches the internet time (checked when online).");
+              "This computer's clock matches the internet time (checked when online).");
     auto* autoLock = find<QComboBox>("settings-autolock");
     EXPECT_EQ(autoLock->currentText(), "30 s");
     autoLock->setCurrentIndex(3);

@@ -187,7 +187,7 @@ TEST_F(ApprovalsTest, APairingTheServiceNoLongerKnowsStaysAndIsNamed) {
     await(approvals.refresh());
     EXPECT_EQ(approvals.pairings().size(), 1);
     EXPECT_EQ(approvals.lostNotice(pairing),
-              QStringLiteral("This phone is no longer paired with alice."));
+              QStringLiteral("This computer is no longer paired with alice."));
     EXPECT_TRUE(approvals.requests().isEmpty());
 }
 
@@ -284,7 +284,7 @@ TEST_F(ApprovalsTest, AFailedSaveUndoesThePairing) {
     box.failWrites = true;
     QSignalSpy paired(&approvals, &Approvals::paired);
     EXPECT_EQ(await(approvals.pair(service.pairLink(service.token("alice")), "Phone")),
-              QStringLiteral("Could not pair this phone."));
+              QStringLiteral("Could not pair this computer."));
     EXPECT_TRUE(approvals.pairings().isEmpty());
     EXPECT_FALSE(approvals.isPolling());
     EXPECT_TRUE(service.authn.state().devices.isEmpty());
