@@ -60,8 +60,17 @@ int run(const QStringList& arguments) {
     int status = kExitOk;
     for (qsizetype i = 0; i < links.size(); ++i) {
         // Only the code is printed: the account needs no id.
-        const std::optional<OtpAccount> account = parseOtpAuth(links[i], AccountIdChoice::None);
-        const std::optional<QString> code = account ? accountCode(*account, seconds) : std::nullopt;
+        const OtpAuthReading link = readOtpAuth(links[i], AccountIdChoice::None);
+        const std::optional<QString> code =
+            link.account ? accountCode(*link.account, seconds) : std::nullopt;
+        if (link.problem != AccountProblem::None) {
+            printError(QStringLiteral("keywell-cli code: link %1 of %2 is refused: %3")
+                           .arg(i + 1)
+                           .arg(links.size())
+                           .arg(accountProblemText(link.problem)));
+            status = kExitFailure;
+            continue;
+        }
         if (!code) {
             // Named by position only: the text may hold a secret.
             printError(QStringLiteral("keywell-cli code: link %1 of %2 is not a usable otpauth "

@@ -28,10 +28,19 @@ int run(const QStringList& arguments) {
     int status = kExitOk;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         std::vector<OtpAccount> accounts;
-        if (std::optional<OtpAccount> account = parseOtpAuth(texts[i]))
-            accounts.push_back(*account);
-        else
+        OtpAuthReading link = readOtpAuth(texts[i]);
+        if (link.account)
+            accounts.push_back(std::move(*link.account));
+        else if (link.problem == AccountProblem::None)
             accounts = parseGoogleMigration(texts[i]);
+        if (link.problem != AccountProblem::None) {
+            printError(QStringLiteral("keywell-cli parse: text %1 of %2 is refused: %3")
+                           .arg(i + 1)
+                           .arg(texts.size())
+                           .arg(accountProblemText(link.problem)));
+            status = kExitFailure;
+            continue;
+        }
         if (accounts.empty()) {
             // Named by position only: the text may hold a secret.
             printError(QStringLiteral("keywell-cli parse: text %1 of %2 is neither a usable "

@@ -18,13 +18,18 @@ std::optional<qint64> movingFactor(const OtpAccount& account, qint64 seconds) {
 }
 
 std::optional<QString> accountCode(const OtpAccount& account, qint64 seconds) {
-    if (account.digits < kMinDigits || account.digits > kMaxDigits)
+    // Steam's codes are always five letters of its own alphabet, whatever "digits" says.
+    const bool steam = account.type == QLatin1String("steam");
+    if (!steam && (account.digits < kMinDigits || account.digits > kMaxDigits))
         return std::nullopt;
     const std::optional<qint64> factor = movingFactor(account, seconds);
     if (!factor)
         return std::nullopt;
     try {
-        return hotp(base32Decode(account.secret), *factor, account.algorithm, account.digits);
+        const QByteArray key = base32Decode(account.secret);
+        if (steam)
+            return steamCode(key, *factor, account.algorithm);
+        return hotp(key, *factor, account.algorithm, account.digits);
     } catch (const Base32FormatError&) {
         return std::nullopt;
     }

@@ -16,8 +16,9 @@ std::optional<qint64> totpFactor(qint64 seconds, qint64 period);
 std::optional<qint64> movingFactor(const OtpAccount& account, qint64 seconds);
 
 // The account's code at `seconds` (from nowSeconds), or none when it cannot be computed: a secret
-// that is not Base32, a period of 0 or below, or a digit count outside 1..18. The codes screen
-// shows its placeholder then. Never throws.
+// that is not Base32, a period of 0 or below, or a digit count outside 1..18. Type "steam" gives
+// Steam's five characters (its time step as for "totp") and ignores the digit count. The codes
+// screen shows its placeholder then. Never throws.
 std::optional<QString> accountCode(const OtpAccount& account, qint64 seconds);
 
 } // namespace keywell

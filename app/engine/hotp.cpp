@@ -10,13 +10,18 @@ namespace {
 
 constexpr int kLargestMac = 64;
 
+// RFC 4226 dynamic truncation: 31 bits taken at the offset the last byte names.
+quint64 truncatedValue(const unsigned char* mac, int macSize) {
+    const int offset = mac[macSize - 1] & 0x0F;
+    return (static_cast<quint64>(mac[offset] & 0x7F) << 24) |
+           (static_cast<quint64>(mac[offset + 1]) << 16) |
+           (static_cast<quint64>(mac[offset + 2]) << 8) | mac[offset + 3];
+}
+
 QString truncatedCode(const unsigned char* mac, int macSize, int digits) {
     if (digits < kMinDigits || digits > kMaxDigits)
         throw std::out_of_range("digits must be 1 to 18");
-    const int offset = mac[macSize - 1] & 0x0F;
-    quint64 value = (static_cast<quint64>(mac[offset] & 0x7F) << 24) |
-                    (static_cast<quint64>(mac[offset + 1]) << 16) |
-                    (static_cast<quint64>(mac[offset + 2]) << 8) | mac[offset + 3];
+    quint64 value = truncatedValue(mac, macSize);
     quint64 modulus = 1;
     for (int i = 0; i < digits; ++i)
         modulus *= 10;
@@ -58,9 +63,25 @@ QString HotpGenerator::code(qint64 counter, int digits) {
     return truncatedCode(mac.data(), _hmac.size(), digits);
 }
 
-QString hotp(const QByteArray& key, qint64 counter, const QString& algorithm, int digits) {
-    // The codes screen asks for the same few keys again and again; keep the key schedule of the
-    // last one.
+QString HotpGenerator::steamCode(qint64 counter) {
+    const auto message = counterBytes(counter);
+    std::array<unsigned char, kLargestMac> mac;
+    _hmac.sign(QByteArrayView(message.data(), message.size()), mac.data());
+    quint64 value = truncatedValue(mac.data(), _hmac.size());
+    constexpr quint64 base = sizeof(steamAlphabet) - 1;
+    QString text(kSteamCodeLength, Qt::Uninitialized);
+    for (int i = 0; i < kSteamCodeLength; ++i) {
+        text[i] = QLatin1Char(steamAlphabet[value % base]);
+        value /= base;
+    }
+    return text;
+}
+
+namespace {
+
+// The codes screen asks for the same few keys again and again; keep the key schedule of the
+// last one.
+HotpGenerator& generatorFor(const QByteArray& key, const QString& algorithm) {
     struct Cached {
         QByteArray key;
         crypto::HmacHash hash;
@@ -70,7 +91,17 @@ QString hotp(const QByteArray& key, qint64 counter, const QString& algorithm, in
     const crypto::HmacHash hash = hmacHashFor(algorithm);
     if (!last || last->hash != hash || last->key != key)
         last.emplace(Cached{key, hash, HotpGenerator(key, algorithm)});
-    return last->generator.code(counter, digits);
+    return last->generator;
+}
+
+} // namespace
+
+QString hotp(const QByteArray& key, qint64 counter, const QString& algorithm, int digits) {
+    return generatorFor(key, algorithm).code(counter, digits);
+}
+
+QString steamCode(const QByteArray& key, qint64 counter, const QString& algorithm) {
+    return generatorFor(key, algorithm).steamCode(counter);
 }
 
 } // namespace keywell

@@ -1,6 +1,7 @@
 #include "engine/otpauth_link.h"
 
 #include "engine/base32.h"
+#include "engine/hotp.h"
 #include "engine/link_uri.h"
 #include "engine/new_id.h"
 
@@ -27,23 +28,30 @@ std::optional<qint64> wholeNumber(const QHash<QString, QString>& parameters, con
 
 } // namespace
 
-std::optional<OtpAccount> parseOtpAuth(const QString& text, AccountIdChoice id) {
+OtpAuthReading readOtpAuth(const QString& text, AccountIdChoice id) {
     const std::optional<LinkUri> uri = parseLinkUri(text.trimmed());
     if (!uri || uri->scheme != QLatin1String("otpauth"))
-        return std::nullopt;
-    const QString type = uri->host.toLower();
-    if (type != QLatin1String("totp") && type != QLatin1String("hotp"))
-        return std::nullopt;
+        return {};
+    QString type = uri->host.toLower();
+    if (type != QLatin1String("totp") && type != QLatin1String("hotp") &&
+        type != QLatin1String("steam"))
+        return {};
     const auto parameters = queryParameters(uri->query);
     if (!parameters)
-        return std::nullopt;
+        return {};
     const QString secret = normalizeSecret(parameters->value(QStringLiteral("secret")));
     if (!validSecret(secret))
-        return std::nullopt;
+        return {};
     const auto label = percentDecode(QStringView(uri->path).mid(uri->path.startsWith(u'/')),
                                      /*plusIsSpace=*/false);
     if (!label)
-        return std::nullopt;
+        return {};
+    // Some apps mark a Steam account as a time-based link with an "encoder" parameter.
+    if (type == QLatin1String("totp") &&
+        parameters->value(QStringLiteral("encoder"))
+                .compare(QLatin1String("steam"), Qt::CaseInsensitive) == 0)
+        type = QStringLiteral("steam");
+    const bool steam = type == QLatin1String("steam");
 
     OtpAccount account;
     account.issuer = parameters->value(QStringLiteral("issuer"));
@@ -60,15 +68,27 @@ std::optional<OtpAccount> parseOtpAuth(const QString& text, AccountIdChoice id) 
     const auto algorithm = parameters->constFind(QStringLiteral("algorithm"));
     if (algorithm != parameters->constEnd())
         account.algorithm = algorithm->toUpper().remove(u'-');
-    account.digits = wholeNumber(*parameters, "digits") == 8 ? 8 : 6;
+    if (steam) {
+        // Steam's codes have five characters whatever the link says.
+        account.digits = kSteamCodeLength;
+    } else {
+        // Outside int's range is as unusable as any other count beyond the limits.
+        const qint64 digits = wholeNumber(*parameters, "digits").value_or(6);
+        account.digits = digits < 0 || digits > kMostDigits ? 0 : static_cast<int>(digits);
+    }
     account.period = wholeNumber(*parameters, "period").value_or(30);
     account.type = type;
     account.counter = wholeNumber(*parameters, "counter").value_or(0);
-    if (type == QLatin1String("totp") && account.period <= 0)
-        return std::nullopt;
+    const AccountProblem problem = accountProblem(account);
+    if (problem != AccountProblem::None)
+        return {std::nullopt, problem};
     if (id == AccountIdChoice::Fresh)
         account.id = newId();
-    return account;
+    return {std::move(account), AccountProblem::None};
+}
+
+std::optional<OtpAccount> parseOtpAuth(const QString& text, AccountIdChoice id) {
+    return readOtpAuth(text, id).account;
 }
 
 } // namespace keywell

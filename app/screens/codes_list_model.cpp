@@ -77,7 +77,7 @@ AccountRowState CodesListModel::rowState(int row) const {
     state.counterBased = shown.type == QLatin1String("hotp");
     state.secondsLeft = secondsLeft(shown, _now);
     state.ringFraction = double(state.secondsLeft) / double(qMax<qint64>(1, shown.period));
-    state.expiring = shown.type == QLatin1String("totp") && state.secondsLeft <= expiringSeconds;
+    state.expiring = shown.type != QLatin1String("hotp") && state.secondsLeft <= expiringSeconds;
     return state;
 }
 
@@ -107,9 +107,9 @@ std::optional<bool> CodesListModel::fullRepaintBetween(const OtpAccount& shown, 
     if (slotKey(shown, before) != slotKey(shown, after))
         return true;
     const bool expiringBefore =
-        shown.type == QLatin1String("totp") && secondsLeft(shown, before) <= expiringSeconds;
+        shown.type != QLatin1String("hotp") && secondsLeft(shown, before) <= expiringSeconds;
     const bool expiringAfter =
-        shown.type == QLatin1String("totp") && secondsLeft(shown, after) <= expiringSeconds;
+        shown.type != QLatin1String("hotp") && secondsLeft(shown, after) <= expiringSeconds;
     return expiringBefore != expiringAfter;
 }
 

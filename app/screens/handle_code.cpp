@@ -27,13 +27,20 @@ struct Reading {
     QList<OtpAccount> accounts;
     bool fromMigration = false; // some accounts came from a migration link
     QStringList pairLinks;      // distinct pairing links
+    // A setup link whose digits or period cannot be honoured: said when nothing else was found.
+    AccountProblem refused = AccountProblem::None;
 };
 
 Reading read(const QStringList& texts) {
     Reading reading;
     for (const QString& text : texts) {
-        if (std::optional<OtpAccount> account = parseOtpAuth(text)) {
-            reading.accounts.append(std::move(*account));
+        OtpAuthReading link = readOtpAuth(text);
+        if (link.account) {
+            reading.accounts.append(std::move(*link.account));
+            continue;
+        }
+        if (link.problem != AccountProblem::None) {
+            reading.refused = link.problem;
             continue;
         }
         const std::vector<OtpAccount> imported = parseGoogleMigration(text);
@@ -107,7 +114,9 @@ QCoro::Task<bool> handleCodes(QWidget* context, Services services, QStringList t
     const QPointer<QWidget> shown(context);
     const Reading reading = read(texts);
     if (reading.accounts.isEmpty() && reading.pairLinks.isEmpty()) {
-        say(shown, t(QStringLiteral("This QR code is not a sign-in code.")));
+        say(shown, reading.refused != AccountProblem::None
+                       ? t(accountProblemText(reading.refused))
+                       : t(QStringLiteral("This QR code is not a sign-in code.")));
         co_return false;
     }
     bool done = false;

@@ -63,6 +63,27 @@ TEST(ParseCommand, UnusableTextFailsWithoutEchoingIt) {
     EXPECT_FALSE(result.err.contains(QStringLiteral("hello")));
 }
 
+TEST(ParseCommand, SevenDigitsAreKeptAndDigitsNoServiceUsesAreRefusedWithTheReason) {
+    const auto kept = runCli({QStringLiteral("parse"),
+                              QStringLiteral("otpauth://totp/X:y?secret=5OM4WOOGPLQEF6UGN3CPEOOLWU"
+                                             "&digits=7&period=20&algorithm=SHA256")});
+    ASSERT_EQ(kept.exitCode, 0);
+    const auto account = nlohmann::ordered_json::parse(kept.outLines().value(0).toStdString());
+    EXPECT_EQ(account["digits"], 7);
+    EXPECT_EQ(account["period"], 20);
+
+    const auto refused =
+        runCli({QStringLiteral("parse"),
+                QStringLiteral("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=12"),
+                QStringLiteral("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&period=7200")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("5 to 10 digits")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("1 to 3600 seconds")));
+    EXPECT_FALSE(refused.err.contains(QStringLiteral("JBSWY3DP")));
+}
+
 TEST(ParseCommand, UsageErrorsAndHelp) {
     EXPECT_EQ(runCli({QStringLiteral("parse")}).exitCode, 2);
     EXPECT_EQ(runCli({QStringLiteral("parse"), QStringLiteral("--x")}).exitCode, 2);

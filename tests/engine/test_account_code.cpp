@@ -2,6 +2,7 @@
 #include "engine/base32.h"
 #include "engine/clock.h"
 #include "engine/now_seconds.h"
+#include "engine/otpauth_link.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,30 @@ TEST(AccountCode, TotpUsesTheTimeStep) {
     OtpAccount odd = account;
     odd.type = QStringLiteral("HOTP");
     EXPECT_EQ(movingFactor(odd, 59), 1);
+}
+
+TEST(AccountCode, SevenDigitsAndATwentySecondStepAsTheLinkSays) {
+    const auto account =
+        parseOtpAuth(QStringLiteral("otpauth://totp/X:y?secret=5OM4WOOGPLQEF6UGN3CPEOOLWU"
+                                    "&digits=7&period=20&algorithm=SHA256"));
+    ASSERT_TRUE(account);
+    // HMAC-SHA-256 of the step 1700000000 / 20, truncated modulo 10^7.
+    EXPECT_EQ(accountCode(*account, 1700000000), QStringLiteral("9993814"));
+    EXPECT_EQ(accountCode(*account, 1700000019), QStringLiteral("9993814"));
+    EXPECT_NE(accountCode(*account, 1700000020), QStringLiteral("9993814"));
+}
+
+TEST(AccountCode, SteamGivesItsFiveCharacters) {
+    // Published Steam test values (KeePassXC's and Authenticator Pro's suites).
+    OtpAccount account;
+    account.secret = QStringLiteral("63BEDWCQZKTQWPESARIERL5DTTQFCJTK");
+    account.type = QStringLiteral("steam");
+    account.digits = 5;
+    EXPECT_EQ(accountCode(account, 1511200518), QStringLiteral("FR8RV"));
+    EXPECT_EQ(accountCode(account, 1511200714), QStringLiteral("9P3VP"));
+    // The digit count plays no part: a record with another one shows the same code.
+    account.digits = 6;
+    EXPECT_EQ(accountCode(account, 1511200518), QStringLiteral("FR8RV"));
 }
 
 TEST(AccountCode, HotpUsesTheCounter) {

@@ -88,12 +88,16 @@ TEST(OtpAuthLink, ParameterValues) {
         qint64 period;
     };
     const Case cases[] = {
-        {"&digits=7", "SHA1", 6, 30},
+        {"&digits=5", "SHA1", 5, 30},
+        {"&digits=7", "SHA1", 7, 30},
         {"&digits=8", "SHA1", 8, 30},
-        {"&digits=+8", "SHA1", 6, 30}, // form decoding makes it " 8"
+        {"&digits=10", "SHA1", 10, 30},
+        {"&digits=+8", "SHA1", 6, 30}, // form decoding makes it " 8": not a number, so absent
         {"&digits=%2B8", "SHA1", 8, 30},
         {"&digits=8.0", "SHA1", 6, 30},
         {"&digits=08", "SHA1", 8, 30},
+        {"&period=1", "SHA1", 6, 1},
+        {"&period=3600", "SHA1", 6, 3600},
         {"&algorithm=sha-512", "SHA512", 6, 30},
         {"&algorithm=md5", "MD5", 6, 30},
         {"&period=60", "SHA1", 6, 60},
@@ -135,10 +139,53 @@ TEST(OtpAuthLink, UnusableLinksGiveNone) {
              "otpauth://totp/a?secret=JBSWY3DPEHPK3PXP&issuer=%FF", // parameter not UTF-8
              "otpauth://totp/a?secret=JBSWY3DPEHPK3PXP&x=%E2%82",   // even an ignored one
              "otpauth://totp/a%zz?secret=JBSWY3DPEHPK3PXP",
-             "otpauth://totp/a?secret=JBSWY3DPEHPK3PXP&period=0", // no time step
-             "otpauth://totp/a?secret=JBSWY3DPEHPK3PXP&period=-30",
-         })
+         }) {
         EXPECT_FALSE(parse(link)) << link;
+        EXPECT_EQ(readOtpAuth(QString::fromUtf8(link)).problem, AccountProblem::None) << link;
+    }
+}
+
+TEST(OtpAuthLink, DigitsAndPeriodsNoServiceUsesAreRefusedWithTheReason) {
+    const struct {
+        const char* query;
+        AccountProblem problem;
+    } cases[] = {
+        {"totp/a?secret=JBSWY3DPEHPK3PXP&digits=4", AccountProblem::Digits},
+        {"totp/a?secret=JBSWY3DPEHPK3PXP&digits=11", AccountProblem::Digits},
+        {"hotp/a?secret=JBSWY3DPEHPK3PXP&digits=0", AccountProblem::Digits},
+        {"totp/a?secret=JBSWY3DPEHPK3PXP&digits=-6", AccountProblem::Digits},
+        {"totp/a?secret=JBSWY3DPEHPK3PXP&digits=4294967302", AccountProblem::Digits},
+        {"totp/a?secret=JBSWY3DPEHPK3PXP&period=0", AccountProblem::Period},
+        {"totp/a?secret=JBSWY3DPEHPK3PXP&period=-30", AccountProblem::Period},
+        {"totp/a?secret=JBSWY3DPEHPK3PXP&period=3601", AccountProblem::Period},
+        {"steam/a?secret=JBSWY3DPEHPK3PXP&period=0", AccountProblem::Period},
+    };
+    for (const auto& c : cases) {
+        const QString link = QStringLiteral("otpauth://") + QString::fromLatin1(c.query);
+        const OtpAuthReading reading = readOtpAuth(link);
+        EXPECT_FALSE(reading.account) << c.query;
+        EXPECT_EQ(reading.problem, c.problem) << c.query;
+        EXPECT_FALSE(accountProblemText(c.problem).isEmpty());
+    }
+    // A counter-based account never uses its period.
+    EXPECT_TRUE(parse("otpauth://hotp/a?secret=JBSWY3DPEHPK3PXP&period=99999"));
+}
+
+TEST(OtpAuthLink, SteamLinksGiveFiveCharacterAccounts) {
+    for (const char* link : {
+             "otpauth://steam/Steam:gabe?secret=JBSWY3DPEHPK3PXP",
+             "otpauth://STEAM/Steam:gabe?secret=JBSWY3DPEHPK3PXP&digits=6",
+             "otpauth://totp/Steam:gabe?secret=JBSWY3DPEHPK3PXP&encoder=steam",
+         }) {
+        const auto account = parse(link);
+        ASSERT_TRUE(account) << link;
+        EXPECT_EQ(account->type, QStringLiteral("steam")) << link;
+        EXPECT_EQ(account->digits, 5) << link;
+        EXPECT_EQ(account->period, 30) << link;
+        EXPECT_EQ(account->algorithm, QStringLiteral("SHA1")) << link;
+        EXPECT_EQ(account->issuer, QStringLiteral("Steam")) << link;
+        EXPECT_EQ(account->label, QStringLiteral("gabe")) << link;
+    }
 }
 
 TEST(OtpAuthLink, EveryAccountGetsAFreshId) {

@@ -27,7 +27,7 @@ const QString sourceDir = QStringLiteral(KEYWELL_SOURCE_DIR);
 
 // Texts that reach t() as values rather than as literals at the call: the outcome and pairing
 // texts of the sign-in service (Approvals::respond, Approvals::pair), the reference service's
-// refusal of a used pairing code, and BackupError's messages.
+// refusal of a used pairing code, BackupError's messages and the reasons a setup link is refused.
 const QStringList textsFromElsewhere = {
     QStringLiteral("Approved — the sign-in can continue."),
     QStringLiteral("Wrong number — that sign-in was blocked."),
@@ -40,6 +40,8 @@ const QStringList textsFromElsewhere = {
     QStringLiteral("Use a password of at least 8 characters."),
     QStringLiteral("This is not a TAVERO Authenticator backup file."),
     QStringLiteral("Wrong password, or the file has been changed."),
+    QStringLiteral("Codes of this length are not supported: 5 to 10 digits are."),
+    QStringLiteral("This code's time step is not supported: 1 to 3600 seconds are."),
 };
 
 QStringList translatedLiterals(const QByteArray& source) {

@@ -83,6 +83,20 @@ TEST_F(HandleCodeTest, UnrecognisedTextsAreNotSignInCodes) {
     EXPECT_TRUE(services.vault->accounts().isEmpty());
 }
 
+TEST_F(HandleCodeTest, SetupLinksNoServiceUsesSayWhyTheyAreRefused) {
+    EXPECT_FALSE(handle(QStringLiteral("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=12")));
+    EXPECT_EQ(message(), "Codes of this length are not supported: 5 to 10 digits are.");
+    EXPECT_FALSE(handle(QStringLiteral("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&period=0")));
+    EXPECT_EQ(message(), "This code's time step is not supported: 1 to 3600 seconds are.");
+    EXPECT_TRUE(services.vault->accounts().isEmpty());
+    // Seven digits and a Steam link are taken as they are.
+    EXPECT_TRUE(handle(QStringLiteral("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=7")));
+    EXPECT_TRUE(handle(QStringLiteral("otpauth://steam/Steam:y?secret=JBSWY3DPEHPK3PXQ")));
+    ASSERT_EQ(services.vault->accounts().size(), 2);
+    EXPECT_EQ(services.vault->accounts()[0].digits, 7);
+    EXPECT_EQ(services.vault->accounts()[1].type, QStringLiteral("steam"));
+}
+
 TEST_F(HandleCodeTest, FailedPairingShowsTheServiceError) {
     // Nothing listens on port 1 of this machine: the pairing fails with the service's text.
     EXPECT_FALSE(handle(QStringLiteral("http://127.0.0.1:1/authn/pair?t=token")));
