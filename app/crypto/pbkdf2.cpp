@@ -6,6 +6,7 @@
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <stdexcept>
+#include <string>
 
 namespace keywell::crypto {
 
@@ -24,10 +25,8 @@ void checkArguments(int iterations, int length) {
         throw std::invalid_argument("PBKDF2 needs an output length of at least one byte");
 }
 
-} // namespace
-
-QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
-                        int length) {
+QByteArray pbkdf2(const char* digestName, const QByteArray& password, const QByteArray& salt,
+                  int iterations, int length) {
     checkArguments(iterations, length);
     EVP_KDF* kdf = pbkdf2Kdf();
     if (kdf == nullptr)
@@ -38,7 +37,7 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
 
     // OpenSSL wants a non-null pointer even for an empty password or salt.
     static char empty = 0;
-    char digest[] = "SHA256";
+    std::string digest(digestName);
     unsigned int rounds = static_cast<unsigned int>(iterations);
     // Mode 1 turns off the SP 800-132 lower bounds (salt, iterations, key length): callers choose
     // their parameters, and the bounds would refuse the published test vectors.
@@ -52,7 +51,7 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
                                           salt.isEmpty() ? &empty : const_cast<char*>(salt.data()),
                                           static_cast<size_t>(salt.size())),
         OSSL_PARAM_construct_uint(OSSL_KDF_PARAM_ITER, &rounds),
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest.data(), 0),
         OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5Mode),
         OSSL_PARAM_construct_end(),
     };
@@ -63,6 +62,18 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
     if (status != 1)
         throw std::runtime_error("PBKDF2 derivation failed");
     return key;
+}
+
+} // namespace
+
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
+                        int length) {
+    return pbkdf2("SHA256", password, salt, iterations, length);
+}
+
+QByteArray pbkdf2Sha1(const QByteArray& password, const QByteArray& salt, int iterations,
+                      int length) {
+    return pbkdf2("SHA1", password, salt, iterations, length);
 }
 
 QCoro::Task<QByteArray> pbkdf2Sha256Async(QByteArray password, QByteArray salt, int iterations,

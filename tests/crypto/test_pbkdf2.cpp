@@ -62,3 +62,22 @@ TEST(Pbkdf2Sha256, AsyncGivesTheSameKey) {
     EXPECT_EQ(keywell::test::await(pbkdf2Sha256Async("password", "salt", 4096, 32)).toHex(),
               "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
 }
+
+TEST(Pbkdf2Sha1, MatchesRfc6070) {
+    const Pbkdf2Vector sha1Vectors[] = {
+        {"password", "salt", 1, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+        {"password", "salt", 2, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+        {"password", "salt", 4096, "4b007901b765489abead49d926f721d065a429c1"},
+        {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5), 4096,
+         "56fa6aa75548099dcc37d7f03425e0c3"},
+    };
+    for (const auto& vector : sha1Vectors) {
+        const QByteArray expected = QByteArray::fromHex(vector.keyHex);
+        EXPECT_EQ(pbkdf2Sha1(vector.password, vector.salt, vector.iterations,
+                             static_cast<int>(expected.size()))
+                      .toHex(),
+                  expected.toHex())
+            << vector.iterations;
+    }
+    EXPECT_THROW(pbkdf2Sha1("pw", "salt", 0, 32), std::invalid_argument);
+}
