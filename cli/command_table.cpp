@@ -5,6 +5,7 @@ namespace keywell::cli {
 // Each command lives in its own file and is added here with its declaration and one table line.
 Command codeCommand();
 Command parseCommand();
+Command importCommand();
 Command backupOpenCommand();
 Command backupCreateCommand();
 Command registryCheckCommand();
@@ -12,12 +13,8 @@ Command releaseSignCommand();
 
 const QList<Command>& commands() {
     static const QList<Command> table = {
-        codeCommand(),
-        parseCommand(),
-        backupOpenCommand(),
-        backupCreateCommand(),
-        registryCheckCommand(),
-        releaseSignCommand(),
+        codeCommand(),         parseCommand(),         importCommand(),      backupOpenCommand(),
+        backupCreateCommand(), registryCheckCommand(), releaseSignCommand(),
     };
     return table;
 }
