@@ -9,6 +9,7 @@
 #include "link/olva_places.h"
 #include "platform/keystore_box.h"
 #include "screens/clipboard_clearing.h"
+#include "screens/import_from_app.h"
 #include "screens/lock_screen.h"
 #include "screens/setup_pin_screen.h"
 #include "sign_in_attention.h"
@@ -27,8 +28,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,6 +45,7 @@ AuthApp::AuthApp(Services services, QWidget* parent)
       _light(buildHudTheme(Brightness::Light)) {
     setObjectName(QStringLiteral("app-root"));
     ui::markOverlayHost(this);
+    setAcceptDrops(true);
     for (QObject* service :
          {static_cast<QObject*>(_services.vault), static_cast<QObject*>(_services.lock),
           static_cast<QObject*>(_services.approvals)})
@@ -296,6 +301,43 @@ bool AuthApp::focusNextPrevChild(bool next) {
         }
     }
     return ui::moveFocusWithin(layer, next);
+}
+
+QStringList AuthApp::_droppableFiles(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || _homeKind != Home::Shell || _home == nullptr ||
+        ui::hasOpenLayer(this))
+        return {};
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+void AuthApp::dragEnterEvent(QDragEnterEvent* event) {
+    if (!_droppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void AuthApp::dropEvent(QDropEvent* event) {
+    const QStringList paths = _droppableFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    _importDropped(paths);
+}
+
+QCoro::Task<void> AuthApp::_importDropped(QStringList paths) {
+    // One file after another, each with its own password and message, in the home they were
+    // dropped on: locking or leaving it ends the rest.
+    const QPointer<QWidget> home(_home);
+    for (const QString& path : paths) {
+        if (!home)
+            co_return;
+        auto importing = importFromAppFile(home, _services, path);
+        co_await importing;
+    }
 }
 
 bool AuthApp::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QMimeData;
+
 namespace keywell {
 
 // The root of the interface. It owns the three services for the whole run, chooses the home
@@ -58,6 +60,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
+    // A file dropped on the unlocked window is imported as another app's export.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     Home _chooseHome() const;
@@ -70,6 +75,9 @@ private:
     // Placements stand only on the home shell with nothing open over it.
     void _syncPlacements();
     void _syncPlacementsLater();
+    // The local files of a drag, when the window can take them now (unlocked, nothing open).
+    QStringList _droppableFiles(const QMimeData* data);
+    QCoro::Task<void> _importDropped(QStringList paths);
 
     Services _services;
     HudTheme _dark;

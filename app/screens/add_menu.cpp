@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "screens/add_key_screen.h"
 #include "screens/handle_code.h"
+#include "screens/import_from_app.h"
 #include "screens/scan_screen.h"
 #include "ui/bottom_sheet.h"
 #include "ui/hud_colors.h"
@@ -27,6 +28,10 @@ QCoro::Task<void> showAddMenu(QWidget* context, Services services) {
                     t(QStringLiteral("In Google Authenticator: ⋮ → Transfer accounts → Export, "
                                      "then scan that QR here")),
                     QStringLiteral("scan"));
+    sheet->addEntry(ui::Icon::Restore, text, t(QStringLiteral("Import from another app…")),
+                    t(QStringLiteral("A file exported by Aegis, 2FAS, Bitwarden, Ente Auth and "
+                                     "others")),
+                    QStringLiteral("import-file"));
     sheet->addEntry(ui::Icon::PhoneLock, QColor::fromRgba(hud::secondary),
                     t(QStringLiteral("Pair for one-tap sign-in")),
                     t(QStringLiteral("Scan the QR on your TAVERO security page")),
@@ -37,6 +42,9 @@ QCoro::Task<void> showAddMenu(QWidget* context, Services services) {
     const char* const names[] = {"add-scan", "add-import", "add-pair"};
     for (int i = 0; i < entries.size() && i < 3; ++i)
         entries[i]->setObjectName(QString::fromLatin1(names[i]));
+    if (QWidget* importing = sheet->panel()->findChild<QWidget*>(
+            QStringLiteral("sheet-import-file"), Qt::FindDirectChildrenOnly))
+        importing->setObjectName(QStringLiteral("add-import-file"));
 
     auto choosing = sheet->exec();
     const QString choice = co_await choosing;
@@ -51,6 +59,9 @@ QCoro::Task<void> showAddMenu(QWidget* context, Services services) {
         // Everything one reading found is one operation with one message.
         auto handling = handleCodes(shown, services, texts);
         co_await handling;
+    } else if (choice == QLatin1String("import-file")) {
+        auto importing = chooseAndImportFromApp(shown, services);
+        co_await importing;
     } else if (choice == QLatin1String("key")) {
         auto* form = new AddKeyScreen(shown, services);
         auto filling = form->exec();

@@ -49,10 +49,11 @@ QCoro::Task<void> runCheck(QPointer<ui::Dialog> dialog, PasswordCheck check, QSt
 } // namespace
 
 QCoro::Task<std::optional<QString>> askPassword(QWidget* context, bool choosing,
-                                                PasswordCheck check) {
-    auto* dialog = new ui::Dialog(context,
-                                  choosing ? t(QStringLiteral("Backup password"))
-                                           : t(QStringLiteral("Password of the backup")),
+                                                PasswordCheck check, QString title) {
+    if (title.isEmpty())
+        title = choosing ? t(QStringLiteral("Backup password"))
+                         : t(QStringLiteral("Password of the backup"));
+    auto* dialog = new ui::Dialog(context, title,
                                   choosing ? t(QStringLiteral("Only you will know it. Without it "
                                                               "the backup cannot be opened by "
                                                               "anyone — not even by us."))

@@ -7,6 +7,7 @@
 #include "platform/keystore_box.h"
 #include "screens/confirm_identity.h"
 #include "screens/file_picker.h"
+#include "screens/import_from_app.h"
 #include "screens/keyboard_shortcuts.h"
 #include "screens/password_dialog.h"
 #include "screens/setup_pin_screen.h"
@@ -292,6 +293,14 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                         QStringLiteral("settings-restore"));
     connect(static_cast<QAbstractButton*>(restore), &QAbstractButton::clicked, this,
             [this] { restoreBackup(); });
+    auto* importing = add(new SettingsRow(ui::Icon::Restore, symbolColor(),
+                                          t(QStringLiteral("Import from another app…")),
+                                          t(QStringLiteral("A file exported by Aegis, 2FAS, "
+                                                           "Bitwarden, Ente Auth and others")),
+                                          nullptr, true, content),
+                          QStringLiteral("settings-import"));
+    connect(static_cast<QAbstractButton*>(importing), &QAbstractButton::clicked, this,
+            [this] { chooseAndImportFromApp(this, _services); });
 
     // Language
     list->addWidget(_head(t(QStringLiteral("Language"))));

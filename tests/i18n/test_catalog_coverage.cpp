@@ -27,7 +27,8 @@ const QString sourceDir = QStringLiteral(KEYWELL_SOURCE_DIR);
 
 // Texts that reach t() as values rather than as literals at the call: the outcome and pairing
 // texts of the sign-in service (Approvals::respond, Approvals::pair), the reference service's
-// refusal of a used pairing code, BackupError's messages and the reasons a setup link is refused.
+// refusal of a used pairing code, BackupError's messages, the reasons a setup link is refused
+// and the import's failures.
 const QStringList textsFromElsewhere = {
     QStringLiteral("Approved — the sign-in can continue."),
     QStringLiteral("Wrong number — that sign-in was blocked."),
@@ -42,6 +43,10 @@ const QStringList textsFromElsewhere = {
     QStringLiteral("Wrong password, or the file has been changed."),
     QStringLiteral("Codes of this length are not supported: 5 to 10 digits are."),
     QStringLiteral("This code's time step is not supported: 1 to 3600 seconds are."),
+    QStringLiteral("Wrong password"),
+    QStringLiteral("This file is not an export that can be imported here."),
+    QStringLiteral("This file is damaged or is not an export from"),
+    QStringLiteral("This export cannot be read here; export it without a password."),
 };
 
 QStringList translatedLiterals(const QByteArray& source) {

@@ -40,13 +40,14 @@ protected:
 
 } // namespace
 
-TEST_F(AddMenuTest, OffersFourEntriesInOrder) {
+TEST_F(AddMenuTest, OffersItsEntriesInOrder) {
     QWidget* sheet = find("add-menu");
     ASSERT_NE(sheet, nullptr);
     QStringList names;
     for (QAbstractButton* entry : sheet->findChildren<QAbstractButton*>())
         names << entry->objectName();
-    EXPECT_EQ(names, QStringList({"add-scan", "sheet-key", "add-import", "add-pair"}));
+    EXPECT_EQ(names,
+              QStringList({"add-scan", "sheet-key", "add-import", "add-import-file", "add-pair"}));
     EXPECT_EQ(find<QAbstractButton>("add-scan")->text(), "Scan a QR code");
     EXPECT_EQ(find<QAbstractButton>("add-pair")->text(), "Pair for one-tap sign-in");
     const QStringList subtitles = [&] {
@@ -55,7 +56,7 @@ TEST_F(AddMenuTest, OffersFourEntriesInOrder) {
             texts << label->text();
         return texts;
     }();
-    EXPECT_EQ(subtitles.size(), 3);
+    EXPECT_EQ(subtitles.size(), 4);
 }
 
 TEST_F(AddMenuTest, ClosingTheSheetDoesNothing) {
