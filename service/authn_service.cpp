@@ -18,6 +18,8 @@ using Json = nlohmann::ordered_json;
 
 // Answered and expired sign-ins are kept this long so the demo page can still read the outcome.
 constexpr qint64 kKeepEndedMillis = 60 * 60'000;
+// What ran out is deleted at most this often, with a change that is being made anyway.
+constexpr qint64 kPruneEveryMillis = 60'000;
 
 ApiReply error(int status, const char* message) {
     return {status, Json{{"error", message}}};
@@ -50,11 +52,25 @@ bool verify(const QString& publicKey, const QString& text, const QString& signat
     return key && sig && crypto::ed25519Verify(*key, text.toUtf8(), *sig);
 }
 
+// A store failure anywhere in an action is the action's 503; the store has rolled back what
+// was not yet stored.
+template <typename Action>
+ApiReply guarded(AuthnStore* store, Action action) {
+    if (!store)
+        return AuthnService::unstored();
+    try {
+        return action(*store);
+    } catch (const StoreFailure&) {
+        return AuthnService::unstored();
+    }
+}
+
 } // namespace
 
 struct AuthnService::DeviceRequest {
     Json body;
     QString device;
+    QString username; // of the device
     qint64 ts = 0;
 };
 
@@ -65,32 +81,46 @@ bool isValidUsername(const QString& username) {
                         [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
-AuthnService::AuthnService(AuthnConfig config) : _config(std::move(config)) {}
+AuthnService::AuthnService(AuthnConfig config) : _config(std::move(config)) {
+    if (_config.stateFile.isEmpty()) {
+        QString error;
+        _store = AuthnStore::open({}, &error, nullptr);
+    }
+}
+
+AuthnService::~AuthnService() = default;
+
+ApiReply AuthnService::unstored() {
+    return {503,
+            Json{{"ok", false}, {"error", "The service could not store this. Try again later."}}};
+}
 
 qint64 AuthnService::nowMillis() const {
     return (_config.clock ? *_config.clock : Clock::current()).nowMillis();
 }
 
-bool AuthnService::loadState(QString* error) {
+bool AuthnService::loadState(QString* error, QString* note) {
     if (_config.stateFile.isEmpty())
-        return true;
-    std::optional<AuthnState> loaded = readStateFile(_config.stateFile, error);
-    if (!loaded)
-        return false;
-    _state = std::move(*loaded);
-    return true;
+        return _store != nullptr;
+    _store.reset();
+    _store = AuthnStore::open(_config.stateFile, error, note);
+    return _store != nullptr;
 }
 
-void AuthnService::_persist() {
-    if (!_config.stateFile.isEmpty())
-        writeStateFile(_config.stateFile, _state);
+bool AuthnService::whenStored(std::function<void(bool)> done) {
+    return _store && _store->whenStored(std::move(done));
+}
+
+bool AuthnService::commit() {
+    return !_store || _store->commit();
 }
 
 void AuthnService::_prune() {
     const qint64 now = nowMillis();
-    _state.tokens.removeIf([&](const auto& it) { return it.value().expiresAtMillis <= now; });
-    _state.challenges.removeIf(
-        [&](const auto& it) { return it.value().expiresAtMillis + kKeepEndedMillis <= now; });
+    if (_prunedAtMillis && now >= *_prunedAtMillis && now - *_prunedAtMillis < kPruneEveryMillis)
+        return;
+    _store->removeExpired(now, now - kKeepEndedMillis);
+    _prunedAtMillis = now;
 }
 
 bool AuthnService::_verify(const QByteArray& body, const char* action, const QStringList& extraKeys,
@@ -108,12 +138,13 @@ bool AuthnService::_verify(const QByteArray& body, const char* action, const QSt
         reply = error(400, "The request needs \"device\", \"ts\" and \"sig\".");
         return false;
     }
-    const auto record = _state.devices.constFind(*device);
-    if (record == _state.devices.cend()) {
+    const std::optional<DeviceRecord> record = _store->device(*device);
+    if (!record) {
         reply = error(401, "This device is not paired.");
         return false;
     }
     request.device = *device;
+    request.username = record->username;
     request.ts = ts->get<qint64>();
     QStringList fields{QString::fromLatin1(action), *device};
     for (const QString& key : extraKeys) {
@@ -138,7 +169,7 @@ bool AuthnService::_verify(const QByteArray& body, const char* action, const QSt
 }
 
 ApiReply AuthnService::pair(const QByteArray& body) {
-    _prune();
+    return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
     const std::optional<Json> object = parseRequestObject(body);
     if (!object)
         return {400, Json{{"ok", false}, {"error", "The request body must be a JSON object."}}};
@@ -155,48 +186,46 @@ ApiReply AuthnService::pair(const QByteArray& body) {
     if (!verify(*publicKey, QStringLiteral("pair|") + *token, *signature))
         return {403,
                 Json{{"ok", false}, {"error", "The pairing request is not signed correctly."}}};
-    const auto issued = _state.tokens.constFind(*token);
-    if (issued == _state.tokens.cend())
+    const std::optional<PairingToken> issued = store.token(*token);
+    if (!issued || issued->expiresAtMillis <= nowMillis())
         return {400, Json{{"ok", false},
                           {"error", "This pairing code has expired or was already used."}}};
-    const QString username = issued->username;
-    _state.tokens.remove(*token); // single use
+    _prune();
+    store.removeToken(*token); // single use
     const QString device = randomId();
-    _state.devices.insert(device, DeviceRecord{username, name->left(100), *publicKey, nowMillis()});
-    _persist();
-    return {
-        200,
-        Json{{"ok", true}, {"device", device.toStdString()}, {"username", username.toStdString()}}};
+    store.addDevice(device,
+                    DeviceRecord{issued->username, name->left(100), *publicKey, nowMillis()});
+    return {200, Json{{"ok", true},
+                      {"device", device.toStdString()},
+                      {"username", issued->username.toStdString()}}};
+    });
 }
 
 ApiReply AuthnService::pending(const QByteArray& body) {
-    _prune();
+    return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
     DeviceRequest request;
     ApiReply reply;
     if (!_verify(body, "pending", {}, request, reply))
         return reply;
-    const QString username = _state.devices.value(request.device).username;
     const qint64 now = nowMillis();
     Json requests = Json::array();
-    for (auto it = _state.challenges.cbegin(); it != _state.challenges.cend(); ++it) {
-        const Challenge& challenge = it.value();
-        if (challenge.username != username || challenge.status != QLatin1String("pending") ||
-            challenge.expiresAtMillis <= now)
-            continue;
+    for (const auto& [id, challenge] :
+         store.challengesOf(request.username, QStringLiteral("pending"), now)) {
         Json choices = Json::array();
         for (int choice : challenge.choices)
             choices.push_back(choice);
-        requests.push_back({{"challenge", it.key().toStdString()},
+        requests.push_back({{"challenge", id.toStdString()},
                             {"agent", challenge.agent.toStdString()},
                             {"ip", challenge.ip.toStdString()},
                             {"choices", choices},
                             {"seconds_left", (challenge.expiresAtMillis - now) / 1000}});
     }
     return {200, Json{{"requests", requests}}};
+    });
 }
 
 ApiReply AuthnService::respond(const QByteArray& body) {
-    _prune();
+    return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
     DeviceRequest request;
     ApiReply reply;
     if (!_verify(body, "respond",
@@ -208,46 +237,50 @@ ApiReply AuthnService::respond(const QByteArray& body) {
     const QString pick = *stringField(request.body, "pick");
     if (decision != QLatin1String("approve") && decision != QLatin1String("deny"))
         return error(400, "\"decision\" must be \"approve\" or \"deny\".");
-    const auto found = _state.challenges.find(id);
-    if (found == _state.challenges.end() ||
-        found->username != _state.devices.value(request.device).username)
+    const std::optional<Challenge> found = store.challenge(id);
+    const qint64 now = nowMillis();
+    if (!found || found->expiresAtMillis + kKeepEndedMillis <= now ||
+        found->username != request.username)
         return error(404, "There is no such sign-in for this account.");
-    if (found->status != QLatin1String("pending") || found->expiresAtMillis <= nowMillis())
+    if (found->status != QLatin1String("pending") || found->expiresAtMillis <= now)
         return error(409, "This sign-in has already ended.");
     const bool right =
         decision == QLatin1String("approve") && pick == QString::number(found->number);
-    found->status = right ? QStringLiteral("approved") : QStringLiteral("denied");
-    _persist();
-    return {200, Json{{"status", found->status.toStdString()}}};
+    const QString status = right ? QStringLiteral("approved") : QStringLiteral("denied");
+    _prune();
+    store.setChallengeStatus(id, status);
+    return {200, Json{{"status", status.toStdString()}}};
+    });
 }
 
 ApiReply AuthnService::unpair(const QByteArray& body) {
+    return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
     DeviceRequest request;
     ApiReply reply;
     if (!_verify(body, "unpair", {}, request, reply))
         return reply;
-    _state.devices.remove(request.device);
-    _persist();
+    _prune();
+    store.removeDevice(request.device);
     return {200, Json{{"ok", true}}};
+    });
 }
 
 ApiReply AuthnService::createPairingToken(const QString& username) {
-    _prune();
     if (!isValidUsername(username))
         return error(400, "Give a user name of 1 to 64 characters.");
+    return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
     const QString token = randomId(24);
-    _state.tokens.insert(token, {username, nowMillis() + _config.tokenLifetimeMillis});
-    _persist();
+    _prune();
+    store.addToken(token, {username, nowMillis() + _config.tokenLifetimeMillis});
     return {200, Json{{"token", token.toStdString()},
                       {"expires_in", _config.tokenLifetimeMillis / 1000}}};
+    });
 }
 
 ApiReply AuthnService::startSignIn(const QString& username, const QString& agent,
                                    const QString& ip) {
-    _prune();
-    const bool paired = std::any_of(_state.devices.cbegin(), _state.devices.cend(),
-                                    [&](const DeviceRecord& d) { return d.username == username; });
-    if (!paired)
+    return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
+    if (!store.hasDeviceOf(username))
         return error(404, "This user has no paired phone.");
     Challenge challenge;
     challenge.username = username;
@@ -263,8 +296,8 @@ ApiReply AuthnService::startSignIn(const QString& username, const QString& agent
     challenge.expiresAtMillis = nowMillis() + _config.signInLifetimeMillis;
     challenge.status = QStringLiteral("pending");
     const QString id = randomId();
-    _state.challenges.insert(id, challenge);
-    _persist();
+    _prune();
+    store.addChallenge(id, challenge);
     Json choices = Json::array();
     for (int choice : challenge.choices)
         choices.push_back(choice);
@@ -272,14 +305,15 @@ ApiReply AuthnService::startSignIn(const QString& username, const QString& agent
                       {"number", challenge.number},
                       {"choices", choices},
                       {"seconds_left", _config.signInLifetimeMillis / 1000}}};
+    });
 }
 
 ApiReply AuthnService::signInStatus(const QString& challengeId) {
-    _prune();
-    const auto found = _state.challenges.constFind(challengeId);
-    if (found == _state.challenges.cend())
-        return error(404, "There is no such sign-in.");
+    return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
+    const std::optional<Challenge> found = store.challenge(challengeId);
     const qint64 now = nowMillis();
+    if (!found || found->expiresAtMillis + kKeepEndedMillis <= now)
+        return error(404, "There is no such sign-in.");
     QString status = found->status;
     if (status == QLatin1String("pending") && found->expiresAtMillis <= now)
         status = QStringLiteral("expired");
@@ -287,6 +321,7 @@ ApiReply AuthnService::signInStatus(const QString& challengeId) {
             Json{{"status", status.toStdString()},
                  {"number", found->number},
                  {"seconds_left", std::max<qint64>(0, (found->expiresAtMillis - now) / 1000)}}};
+    });
 }
 
 } // namespace keywell::service

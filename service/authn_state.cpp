@@ -1,7 +1,5 @@
 #include "service/authn_state.h"
 
-#include "platform/durable_file.h"
-
 #include "json/bounded_json.h"
 #include <QFile>
 
@@ -10,10 +8,6 @@ namespace keywell::service {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
 
 QString textOf(const Json& object, const char* key) {
     const auto it = object.find(key);
@@ -30,37 +24,6 @@ qint64 integerOf(const Json& object, const char* key) {
 }
 
 } // namespace
-
-Json AuthnState::toJson() const {
-    Json document = Json::object();
-    Json tokenList = Json::object();
-    for (auto it = tokens.begin(); it != tokens.end(); ++it)
-        tokenList[utf8(it.key())] = {{"username", utf8(it->username)},
-                                     {"expires_at", it->expiresAtMillis}};
-    Json deviceList = Json::object();
-    for (auto it = devices.begin(); it != devices.end(); ++it)
-        deviceList[utf8(it.key())] = {{"username", utf8(it->username)},
-                                      {"name", utf8(it->name)},
-                                      {"public_key", utf8(it->publicKey)},
-                                      {"paired_at", it->pairedAtMillis}};
-    Json challengeList = Json::object();
-    for (auto it = challenges.begin(); it != challenges.end(); ++it) {
-        Json choices = Json::array();
-        for (int choice : it->choices)
-            choices.push_back(choice);
-        challengeList[utf8(it.key())] = {{"username", utf8(it->username)},
-                                         {"agent", utf8(it->agent)},
-                                         {"ip", utf8(it->ip)},
-                                         {"choices", choices},
-                                         {"number", it->number},
-                                         {"expires_at", it->expiresAtMillis},
-                                         {"status", utf8(it->status)}};
-    }
-    document["tokens"] = tokenList;
-    document["devices"] = deviceList;
-    document["challenges"] = challengeList;
-    return document;
-}
 
 std::optional<AuthnState> AuthnState::fromJson(const Json& document) {
     if (!document.is_object())
@@ -114,11 +77,6 @@ std::optional<AuthnState> readStateFile(const QString& path, QString* error) {
     if (!state)
         *error = QStringLiteral("%1 is not a maker-service state file").arg(path);
     return state;
-}
-
-bool writeStateFile(const QString& path, const AuthnState& state) {
-    const std::string text = state.toJson().dump(1);
-    return bool(replaceFileDurably(path, QByteArray(text.data(), qsizetype(text.size()))));
 }
 
 } // namespace keywell::service

@@ -33,21 +33,19 @@ struct Challenge {
     QString status; // "pending", "approved" or "denied"
 };
 
-// Everything the service knows; kept in one document so it can be written whole and atomically.
+// Everything the service knows, as earlier versions kept it: one JSON document, now only read
+// to take it over into the state database.
 struct AuthnState {
     QMap<QString, PairingToken> tokens;  // by token
     QMap<QString, DeviceRecord> devices; // by device id
     QMap<QString, Challenge> challenges; // by challenge id
 
-    nlohmann::ordered_json toJson() const;
     // None for a document that is not of this shape.
     static std::optional<AuthnState> fromJson(const nlohmann::ordered_json& document);
 };
 
-// Reads the state file; an absent file is an empty state. None (with a reason) for a file that
-// cannot be read or parsed, which the caller must not overwrite.
+// Reads a JSON state file; an absent file is an empty state. None (with a reason) for a file
+// that cannot be read or parsed, which the caller must not overwrite.
 std::optional<AuthnState> readStateFile(const QString& path, QString* error);
-// Writes the whole state through a temporary file and a rename.
-bool writeStateFile(const QString& path, const AuthnState& state);
 
 } // namespace keywell::service

@@ -2,6 +2,7 @@
 
 #include "link/olva_help_document.h"
 #include "service/request_json.h"
+#include "service/sqlite_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -90,23 +91,15 @@ HelpDesk::HelpDesk(Options options)
 }
 
 HelpDesk::~HelpDesk() {
-    {
-        QSqlDatabase database = QSqlDatabase::database(_connection, false);
-        if (database.isOpen())
-            database.close();
-    }
-    QSqlDatabase::removeDatabase(_connection);
+    closeSqliteFile(_connection);
 }
 
 bool HelpDesk::_openDatabase() {
-    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connection);
-    database.setDatabaseName(_options.database.isEmpty() ? QStringLiteral(":memory:")
-                                                         : _options.database);
-    if (!database.open())
-        return false;
-    QSqlQuery query(database);
     // Every commit reaches the disk before the answer goes out.
-    query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    QString error;
+    if (!openSqliteFile(_connection, _options.database, &error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(_connection));
     return query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tickets ("
                                      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
                                      " ticket TEXT NOT NULL UNIQUE,"

@@ -2,6 +2,7 @@
 
 #include "service/http_listener.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 #ifdef Q_OS_UNIX
@@ -142,7 +143,7 @@ void HttpConnection::_read() {
 }
 
 void HttpConnection::_process() {
-    while (_state != State::Closing) {
+    while (_state == State::Head || _state == State::Body) {
         if (_state == State::Head) {
             // Empty lines before a request line are allowed and skipped.
             while (_buffer.startsWith("\r\n"))
@@ -252,8 +253,25 @@ void HttpConnection::_answer() {
     _request.body = _buffer.left(_bodyLength);
     _buffer.remove(0, _bodyLength);
     _bodyLength = 0;
-    const HttpResponse response = _listener._answer(_request);
+    HttpResponse response = _listener._answer(_request);
     _request.body.clear();
+    if (_listener._hold) {
+        QPointer<HttpConnection> self(this);
+        const auto settled = [self, response](bool stored) {
+            if (self)
+                self->_send(stored ? response : self->_listener._finish(self->_listener._unstored));
+        };
+        if (_listener._hold(_request, settled)) {
+            _state = State::Held;
+            _wait(_listener.limits().requestTimeout);
+            return;
+        }
+    }
+    _send(response);
+}
+
+void HttpConnection::_send(const HttpResponse& response) {
+    const bool held = _state == State::Held;
     _state = State::Head;
     _write(response, _keepAlive, !_isHead);
     if (!_keepAlive) {
@@ -261,6 +279,12 @@ void HttpConnection::_answer() {
         return;
     }
     _wait(_buffer.isEmpty() ? _listener.limits().idleTimeout : _listener.limits().requestTimeout);
+    if (held) {
+        // Requests that came in meanwhile are in the buffer or still unread.
+        _process();
+        if (_state != State::Closing && _socket->bytesAvailable() > 0)
+            _read();
+    }
 }
 
 void HttpConnection::_write(const HttpResponse& response, bool keepAlive, bool withBody) {

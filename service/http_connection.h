@@ -23,13 +23,16 @@ public:
     ~HttpConnection() override;
 
 private:
-    enum class State { Head, Body, Closing };
+    // Held: the reply to the last request waits for the listener's hold to settle.
+    enum class State { Head, Body, Held, Closing };
 
     void _read();
     void _process();
     // Parses the request line and headers in _buffer[0, end); false after refusing the request.
     bool _readHead(qsizetype end);
     void _answer();
+    // Writes the reply to the current request and goes on with the next one.
+    void _send(const HttpResponse& response);
     void _write(const HttpResponse& response, bool keepAlive, bool withBody);
     // Answers with an error and closes: the rest of what the client sends is not read.
     void _refuse(int status, const char* message);

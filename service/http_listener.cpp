@@ -44,6 +44,11 @@ HttpListener::HttpListener(Handler handler, Finisher finisher, HttpLimits limits
             [this](QAbstractSocket::SocketError) { _resumeTimer->start(_limits.acceptPause); });
 }
 
+void HttpListener::setHold(Hold hold, HttpResponse unstored) {
+    _hold = std::move(hold);
+    _unstored = std::move(unstored);
+}
+
 HttpListener::~HttpListener() {
     // Connections are children; they report their end to a listener that is still whole.
     const auto connections = findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly);

@@ -34,8 +34,15 @@ public:
     // Adds what every reply carries, the listener's own refusals included.
     using Finisher = std::function<void(HttpResponse&)>;
 
+    // Holds a reply until what it tells is on disk: true when it will call settled(stored)
+    // later; the reply then goes out, or the unstored reply in its place. Later requests on the
+    // same connection wait for it.
+    using Hold = std::function<bool(const HttpRequest&, std::function<void(bool stored)> settled)>;
+
     HttpListener(Handler handler, Finisher finisher, HttpLimits limits, QObject* parent = nullptr);
     ~HttpListener() override;
+
+    void setHold(Hold hold, HttpResponse unstored);
 
     const HttpLimits& limits() const { return _limits; }
     int openConnections() const { return _open; }
@@ -51,6 +58,8 @@ private:
 
     Handler _handler;
     Finisher _finisher;
+    Hold _hold;
+    HttpResponse _unstored;
     HttpLimits _limits;
     int _maxConnections;
     int _open = 0;

@@ -1,5 +1,7 @@
 // maker-service: the reference maker web service on this machine, for development, demos and
 // tests. Usage: maker-service --listen 127.0.0.1:8787 --data DIR [--state FILE] [--allow-remote]
+// The state and the support tickets are SQLite databases (FILE, and FILE's name with
+// "-tickets.sqlite" beside it), both for the owner only.
 #include "service/authn_service.h"
 #include "service/maker_server.h"
 
@@ -33,10 +35,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption data(QStringLiteral("data"),
                                   QStringLiteral("Folder served under /static/."),
                                   QStringLiteral("DIR"));
-    const QCommandLineOption state(QStringLiteral("state"),
-                                   QStringLiteral("File that keeps pairings across restarts "
-                                                  "(support tickets go beside it)."),
-                                   QStringLiteral("FILE"));
+    const QCommandLineOption state(
+        QStringLiteral("state"),
+        QStringLiteral("Database (SQLite) that keeps pairings and sign-ins across restarts; "
+                       "support tickets go beside it. A JSON state file of earlier versions is "
+                       "taken over, and kept as FILE.json-backup."),
+        QStringLiteral("FILE"));
     const QCommandLineOption publicUrl(
         QStringLiteral("public-url"),
         QStringLiteral("Origin written into pairing links (default: http://HOST:PORT)."),
@@ -67,9 +71,12 @@ int main(int argc, char** argv) {
 
     keywell::service::AuthnService authn({parser.value(state)});
     QString error;
-    if (!authn.loadState(&error))
+    QString note;
+    if (!authn.loadState(&error, &note))
         return fail(error);
-    // Support tickets live beside the state file ("state.json" -> "state-tickets.sqlite").
+    if (!note.isEmpty())
+        QTextStream(stderr) << "maker-service: " << note << '\n';
+    // Support tickets live beside the state file ("state.sqlite" -> "state-tickets.sqlite").
     const QFileInfo stateFile(parser.value(state));
     const QString tickets = parser.value(state).isEmpty()
                                 ? QString()

@@ -88,7 +88,18 @@ MakerServer::MakerServer(AuthnService& authn, ServerOptions options, QObject* pa
                 response.headers.append(
                     qMakePair(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")));
             },
-            _options.limits) {}
+            _options.limits) {
+    // Replies about the sign-in state go out once what they tell is on disk.
+    _http.setHold(
+        [this](const HttpRequest& request, std::function<void(bool)> settled) {
+            const QString path = request.url.path(QUrl::FullyDecoded);
+            if (!path.startsWith(QLatin1String("/api/v1/authn/")) &&
+                !path.startsWith(QLatin1String("/demo/api/")))
+                return false;
+            return _authn.whenStored(std::move(settled));
+        },
+        json(AuthnService::unstored()));
+}
 
 quint16 MakerServer::listen(const QHostAddress& address, quint16 port) {
     if (!_http.listen(address, port))

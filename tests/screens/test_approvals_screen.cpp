@@ -164,7 +164,7 @@ TEST_F(ApprovalsScreenTest, RemovingAPairingAsksFirstAndOnlyRemoveForgetsIt) {
     EXPECT_TRUE(waitFor([&] { return !shown("dialog"); }));
     QTest::qWait(100);
     EXPECT_EQ(approvals.pairings().size(), 1);
-    EXPECT_TRUE(service.authn.state().devices.contains(alice.device));
+    EXPECT_TRUE(service.authn.store()->device(alice.device).has_value());
 
     click("remove", find("pairing-" + alice.device));
     ASSERT_TRUE(waitFor([&] { return shown("dialog"); }));
@@ -173,7 +173,7 @@ TEST_F(ApprovalsScreenTest, RemovingAPairingAsksFirstAndOnlyRemoveForgetsIt) {
     EXPECT_TRUE(approvals.pairings().isEmpty());
     EXPECT_FALSE(shown("approvals-pairings"));
     EXPECT_FALSE(shown("approvals-waiting"));
-    EXPECT_FALSE(service.authn.state().devices.contains(alice.device));
+    EXPECT_FALSE(service.authn.store()->device(alice.device).has_value());
 }
 
 TEST_F(ApprovalsScreenTest, APairingTheServiceNoLongerKnowsSaysSoOnItsRow) {

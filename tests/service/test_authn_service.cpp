@@ -4,8 +4,14 @@
 #include "service/authn_service.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace keywell::service {
 namespace {
@@ -16,6 +22,12 @@ constexpr qint64 kStart = 1'750'000'000'000;
 
 QByteArray body(const Json& json) {
     return QByteArray::fromStdString(json.dump());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
 }
 
 // A device as the app is one: a key pair, and the signed requests it sends.
@@ -84,7 +96,7 @@ TEST_F(AuthnServiceTest, APairingTokenWorksOnceAndOnlyBeforeItRunsOut) {
     const QString old = token();
     clock.advanceSeconds(10 * 60);
     EXPECT_EQ(authn.pair(Device().pairBody(old)).body["ok"], false);
-    EXPECT_EQ(authn.state().devices.size(), 1);
+    EXPECT_EQ(authn.store()->deviceCount(), 1);
 }
 
 TEST_F(AuthnServiceTest, APairingMustBeSignedWithTheKeyItRegisters) {
@@ -197,42 +209,242 @@ TEST_F(AuthnServiceTest, UnpairingForgetsTheDevice) {
     EXPECT_EQ(authn.unpair(body(device.envelope("unpair", {}, now()))).status, 401);
 }
 
-TEST(AuthnServiceState, SurvivesARestartAndRefusesADamagedFile) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("state.json");
-    ManualClock clock(kStart);
-    Device device;
-    QString fresh;
-    {
-        AuthnService authn(AuthnConfig{path, &clock});
+// The state database: what a restart finds, the JSON state of earlier versions, files that are
+// not the service's own, and changes that cannot be stored.
+class AuthnServiceStateTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath("state.sqlite"); }
+    std::unique_ptr<AuthnService> open(QString* note = nullptr) {
+        auto authn = std::make_unique<AuthnService>(AuthnConfig{path(), &clock});
         QString error;
-        ASSERT_TRUE(authn.loadState(&error));
-        const ApiReply reply = authn.pair(device.pairBody(QString::fromStdString(
-            authn.createPairingToken("alice").body["token"].get<std::string>())));
-        device.id = QString::fromStdString(reply.body["device"].get<std::string>());
-        fresh = QString::fromStdString(
-            authn.createPairingToken("bob").body["token"].get<std::string>());
-        authn.startSignIn("alice", "Firefox", "127.0.0.1");
+        EXPECT_TRUE(authn->loadState(&error, note)) << error.toStdString();
+        return authn;
     }
-    {
-        AuthnService authn(AuthnConfig{path, &clock});
-        QString error;
-        ASSERT_TRUE(authn.loadState(&error)) << error.toStdString();
-        EXPECT_EQ(
-            authn.pending(body(device.envelope("pending", {}, kStart))).body["requests"].size(),
-            1u);
-        EXPECT_EQ(authn.pair(Device().pairBody(fresh)).status, 200);
-        EXPECT_EQ(QFile(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    static QString tokenOf(AuthnService& authn, const QString& username) {
+        return QString::fromStdString(
+            authn.createPairingToken(username).body["token"].get<std::string>());
+    }
+    static QString challengeOf(const ApiReply& started) {
+        return QString::fromStdString(started.body.value("challenge", std::string()));
+    }
+    static QStringList pendingOf(AuthnService& authn, const Device& device, qint64 ts) {
+        QStringList ids;
+        const ApiReply reply = authn.pending(body(device.envelope("pending", {}, ts)));
+        for (const Json& request : reply.body["requests"])
+            ids.append(QString::fromStdString(request["challenge"].get<std::string>()));
+        return ids;
     }
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("{\"devices\": 3}");
-    file.close();
-    AuthnService damaged(AuthnConfig{path, &clock});
+    QTemporaryDir dir;
+    ManualClock clock{kStart};
+};
+
+// Lowers the largest file this process may write (as a full disk would stop it) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        _ignored = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &_before);
+        rlimit lowered = _before;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &_before);
+        std::signal(SIGXFSZ, _ignored);
+    }
+
+private:
+    rlimit _before{};
+    void (*_ignored)(int) = nullptr;
+};
+
+TEST_F(AuthnServiceStateTest, KeepsWhatWasStoredAcrossARestartInPrivateFiles) {
+    const QString nested = dir.filePath("made/by/service/state.sqlite");
+    Device device;
+    QString fresh;
+    QString challenge;
+    {
+        AuthnService authn(AuthnConfig{nested, &clock});
+        QString error;
+        ASSERT_TRUE(authn.loadState(&error)) << error.toStdString();
+        const ApiReply paired = authn.pair(device.pairBody(tokenOf(authn, "alice")));
+        device.id = QString::fromStdString(paired.body["device"].get<std::string>());
+        fresh = tokenOf(authn, "bob");
+        challenge = challengeOf(authn.startSignIn("alice", "Firefox", "127.0.0.1"));
+        ASSERT_TRUE(authn.commit());
+        authn.startSignIn("alice", "never stored", "127.0.0.1"); // not committed: not answered
+    }
+    AuthnService authn(AuthnConfig{nested, &clock});
     QString error;
-    EXPECT_FALSE(damaged.loadState(&error));
-    EXPECT_TRUE(error.contains("state.json"));
+    ASSERT_TRUE(authn.loadState(&error)) << error.toStdString();
+    EXPECT_EQ(pendingOf(authn, device, kStart), QStringList{challenge});
+    EXPECT_EQ(authn.pair(Device().pairBody(fresh)).status, 200);
+
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QString file = nested + suffix;
+        ASSERT_TRUE(QFile::exists(file)) << suffix;
+        EXPECT_EQ(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << suffix;
+    }
+    for (const char* folder : {"made", "made/by", "made/by/service"})
+        EXPECT_EQ(QFile::permissions(dir.filePath(folder)) &
+                      ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            << folder;
+}
+
+// Earlier versions kept the state as one JSON document at the same path.
+TEST_F(AuthnServiceStateTest, TakesOverAJsonStateFileOnceAndKeepsTheFile) {
+    Device device;
+    device.id = "device-1";
+    const QByteArray json = QByteArray::fromStdString(
+        Json{{"tokens", {{"token-1", {{"username", "bob"}, {"expires_at", kStart + 60'000}}}}},
+             {"devices",
+              {{"device-1",
+                {{"username", "alice"},
+                 {"name", "Phone"},
+                 {"public_key", crypto::base64Encode(device.keys.publicKey).toStdString()},
+                 {"paired_at", kStart - 1000}}}}},
+             {"challenges",
+              {{"challenge-1",
+                {{"username", "alice"},
+                 {"agent", "Firefox"},
+                 {"ip", "127.0.0.1"},
+                 {"choices", {12, 34, 56}},
+                 {"number", 34},
+                 {"expires_at", kStart + 90'000},
+                 {"status", "pending"}}}}}}
+            .dump(1));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+    // Left by a take-over that a crash cut short.
+    QFile staged(path() + ".importing");
+    ASSERT_TRUE(staged.open(QIODevice::WriteOnly));
+    staged.write("half a database");
+    staged.close();
+
+    QString note;
+    {
+        const auto authn = open(&note);
+        EXPECT_TRUE(note.contains(path() + ".json-backup")) << note.toStdString();
+        EXPECT_EQ(pendingOf(*authn, device, kStart), QStringList{"challenge-1"});
+        const ApiReply answered = authn->respond(device.respondBody("challenge-1", "approve", "34", kStart));
+        EXPECT_EQ(answered.body["status"], "approved");
+        ASSERT_TRUE(authn->commit());
+    }
+    QFile kept(path() + ".json-backup");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), json);
+    EXPECT_FALSE(QFile::exists(path() + ".importing"));
+
+    note.clear();
+    const auto again = open(&note);
+    EXPECT_TRUE(note.isEmpty()) << note.toStdString(); // taken over once only
+    EXPECT_EQ(again->signInStatus("challenge-1").body["status"], "approved");
+    EXPECT_EQ(again->pair(Device().pairBody("token-1")).body["username"], "bob");
+}
+
+TEST_F(AuthnServiceStateTest, RefusesFilesThatAreNotItsStateAndLeavesThemAsTheyWere) {
+    const auto database = [this](const QStringList& statements) {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(path());
+            EXPECT_TRUE(other.open());
+            QSqlQuery query(other);
+            for (const QString& statement : statements)
+                EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
+        }
+        QSqlDatabase::removeDatabase("other");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"text", [this] { writeFile(path(), "not json"); }},
+        {"JSON of another shape", [this] { writeFile(path(), R"({"devices": 3})"); }},
+        {"another program's database",
+         [&] { database({"CREATE TABLE tickets (id INTEGER PRIMARY KEY, message TEXT)"}); }},
+        {"a newer version's database",
+         [&] {
+             database({QStringLiteral("PRAGMA application_id = %1").arg(0x4B576173),
+                       "PRAGMA user_version = 2", "CREATE TABLE future (x)"});
+         }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path());
+        c.make();
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        AuthnService authn(AuthnConfig{path(), &clock});
+        QString error;
+        EXPECT_FALSE(authn.loadState(&error)) << c.what;
+        EXPECT_TRUE(error.contains(path())) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(authn.createPairingToken("alice").status, 503) << c.what;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << c.what;
+    }
+}
+
+// A full disk: the change is refused, and what the service shows and what a restart finds is the
+// last state it stored.
+TEST_F(AuthnServiceStateTest, ChangesThatCannotBeStoredAreRefusedAndUndone) {
+    Device device;
+    QString stored;
+    {
+        const auto authn = open();
+        device.id = QString::fromStdString(
+            authn->pair(device.pairBody(tokenOf(*authn, "alice"))).body["device"].get<std::string>());
+        stored = challengeOf(authn->startSignIn("alice", "Firefox", "127.0.0.1"));
+        ASSERT_TRUE(authn->commit());
+
+        {
+            const FileSizeLimit full(QFileInfo(path() + "-wal").size());
+            const QString lost = challengeOf(authn->startSignIn("alice", "Chromium", "127.0.0.1"));
+            const QString token = tokenOf(*authn, "carol");
+            EXPECT_EQ(authn->respond(device.respondBody(stored, "deny", "", kStart)).status, 200);
+            std::optional<bool> settled;
+            EXPECT_TRUE(authn->whenStored([&settled](bool ok) { settled = ok; }));
+            EXPECT_FALSE(authn->commit());
+            EXPECT_EQ(settled, false);
+
+            EXPECT_EQ(pendingOf(*authn, device, kStart), QStringList{stored});
+            EXPECT_EQ(authn->signInStatus(lost).status, 404);
+            EXPECT_EQ(authn->pair(Device().pairBody(token)).status, 400);
+            EXPECT_FALSE(authn->commit() && authn->store()->changing());
+        }
+        // Room again: changes are stored as before.
+        clock.advanceSeconds(1);
+        const QString later = challengeOf(authn->startSignIn("alice", "Safari", "127.0.0.1"));
+        ASSERT_TRUE(authn->commit());
+        EXPECT_EQ(pendingOf(*authn, device, kStart), (QStringList{stored, later}));
+    }
+    const auto restarted = open();
+    EXPECT_EQ(restarted->signInStatus(stored).body["status"], "pending");
+    EXPECT_EQ(pendingOf(*restarted, device, kStart).size(), 2);
+}
+
+// Challenges are kept an hour after they end, then a query deletes them with a later change.
+TEST_F(AuthnServiceStateTest, EndedSignInsAreDeletedAfterAnHour) {
+    const auto authn = open();
+    Device device;
+    device.id = QString::fromStdString(
+        authn->pair(device.pairBody(tokenOf(*authn, "alice"))).body["device"].get<std::string>());
+    const QString old = challengeOf(authn->startSignIn("alice", "Firefox", "127.0.0.1"));
+    ASSERT_TRUE(authn->commit());
+    clock.advanceSeconds(120 + 60 * 60 - 1);
+    EXPECT_EQ(authn->signInStatus(old).body["status"], "expired");
+    clock.advanceSeconds(1);
+    EXPECT_EQ(authn->signInStatus(old).status, 404);
+    EXPECT_TRUE(authn->store()->challenge(old)); // still a row until a change comes
+    tokenOf(*authn, "bob");
+    ASSERT_TRUE(authn->commit());
+    EXPECT_FALSE(authn->store()->challenge(old));
 }
 
 } // namespace

@@ -74,9 +74,9 @@ TEST_F(DemoSignInTest, TheSignInPageShowsTheNumberOfTheSignInItStarted) {
     const auto dom = renderedDom(service.url() + "/demo/signin.html?user=alice");
     ASSERT_TRUE(dom);
     const QString challenge = elementText(*dom, "challenge");
-    ASSERT_TRUE(service.authn.state().challenges.contains(challenge)) << dom->toStdString();
-    EXPECT_EQ(elementText(*dom, "number"),
-              QString::number(service.authn.state().challenges.value(challenge).number));
+    const auto stored = service.authn.store()->challenge(challenge);
+    ASSERT_TRUE(stored) << dom->toStdString();
+    EXPECT_EQ(elementText(*dom, "number"), QString::number(stored->number));
 }
 
 TEST_F(DemoSignInTest, PairFromThePageThenApproveASignInStartedOnThePage) {

@@ -117,7 +117,7 @@ TEST_F(MakerServerTest, TheDemoApiMakesPairingLinksWithTheirQrCode) {
     const QString link = QString::fromStdString((*made.reply)["link"].get<std::string>());
     const QString token = QString::fromStdString((*made.reply)["token"].get<std::string>());
     EXPECT_EQ(link, service.url() + "/authn/pair?t=" + token);
-    EXPECT_TRUE(service.authn.state().tokens.contains(token));
+    EXPECT_TRUE(service.authn.store()->token(token));
     const std::string svg = (*made.reply)["qr_svg"].get<std::string>();
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
     EXPECT_NE(svg.find("<path"), std::string::npos);
@@ -156,9 +156,9 @@ TEST_F(MakerServerTest, ASignInCarriesTheAgentOfTheBrowserThatStartedIt) {
         const Json started =
             Json::parse(await(postSignIn(service.url(), c.body, firefox)).toStdString());
         const QString challenge = QString::fromStdString(started.value("challenge", ""));
-        ASSERT_TRUE(service.authn.state().challenges.contains(challenge)) << started.dump();
-        EXPECT_EQ(service.authn.state().challenges.value(challenge).agent, c.agent)
-            << c.body.data();
+        const auto stored = service.authn.store()->challenge(challenge);
+        ASSERT_TRUE(stored) << started.dump();
+        EXPECT_EQ(stored->agent, c.agent) << c.body.data();
     }
 }
 

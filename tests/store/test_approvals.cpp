@@ -76,8 +76,8 @@ TEST_F(ApprovalsTest, PairingWithAFreshTokenStoresThePairingAndStartsPolling) {
     const Pairing pairing = approvals.pairings().first();
     EXPECT_EQ(pairing.server, service.url());
     EXPECT_EQ(pairing.username, "alice");
-    EXPECT_TRUE(service.authn.state().devices.contains(pairing.device));
-    EXPECT_EQ(service.authn.state().devices.value(pairing.device).name, "Phone");
+    EXPECT_TRUE(service.authn.store()->device(pairing.device).has_value());
+    EXPECT_EQ(service.authn.store()->device(pairing.device)->name, "Phone");
     const Json stored = Json::parse(box.values.value("pairings.v1").toStdString());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].dump(), pairing.toJson().dump());
@@ -143,7 +143,7 @@ TEST_F(ApprovalsTest, AnswersGiveTheirOutcomeAndTheRequestNeverReturns) {
         const std::optional<qint64> pick =
             c.approve ? std::optional<qint64>(number + c.pickOffset) : std::nullopt;
         EXPECT_EQ(await(approvals.respond(request, c.approve, pick)), c.message);
-        EXPECT_EQ(service.authn.state().challenges.value(challenge).status, c.status);
+        EXPECT_EQ(service.authn.store()->challenge(challenge)->status, c.status);
         EXPECT_TRUE(approvals.requests().isEmpty());
         await(approvals.refresh());
         EXPECT_TRUE(approvals.requests().isEmpty());
@@ -182,7 +182,7 @@ TEST_F(ApprovalsTest, APairingTheServiceNoLongerKnowsStaysAndIsNamed) {
     Approvals other(box, preferences);
     await(other.load());
     await(other.forget(pairing));
-    ASSERT_FALSE(service.authn.state().devices.contains(pairing.device));
+    ASSERT_FALSE(service.authn.store()->device(pairing.device).has_value());
 
     await(approvals.refresh());
     EXPECT_EQ(approvals.pairings().size(), 1);
@@ -199,13 +199,13 @@ TEST_F(ApprovalsTest, ForgettingUnpairsAtTheServiceAndStopsPolling) {
 
     await(approvals.forget(first));
     EXPECT_EQ(approvals.pairings(), QList<Pairing>{second});
-    EXPECT_FALSE(service.authn.state().devices.contains(first.device));
+    EXPECT_FALSE(service.authn.store()->device(first.device).has_value());
     EXPECT_TRUE(approvals.isPolling());
 
     await(approvals.forget(second));
     EXPECT_TRUE(approvals.pairings().isEmpty());
     EXPECT_FALSE(approvals.isPolling());
-    EXPECT_TRUE(service.authn.state().devices.isEmpty());
+    EXPECT_EQ(service.authn.store()->deviceCount(), 0);
     EXPECT_EQ(box.values.value("pairings.v1"), "[]");
 
     // Offline, the pairing still goes locally.
@@ -287,7 +287,7 @@ TEST_F(ApprovalsTest, AFailedSaveUndoesThePairing) {
               QStringLiteral("Could not pair this computer."));
     EXPECT_TRUE(approvals.pairings().isEmpty());
     EXPECT_FALSE(approvals.isPolling());
-    EXPECT_TRUE(service.authn.state().devices.isEmpty());
+    EXPECT_EQ(service.authn.store()->deviceCount(), 0);
     EXPECT_EQ(paired.size(), 0);
 }
 
