@@ -11,8 +11,8 @@
 //   database is on the disk the build is on and not on a memory file system).
 #include "crypto/base64.h"
 #include "crypto/ed25519.h"
-#include "json/bounded_json.h"
 
+#include "json/bounded_json.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -75,8 +75,9 @@ private:
     enum class Step { Token, Pair, SignIn, Pending, Respond, Status };
 
     void _send(const QByteArray& method, const QByteArray& path, const QByteArray& body) {
-        QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                             QByteArray::number(_shared.port) + "\r\n";
+        QByteArray request = method + ' ' + path +
+                             " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(_shared.port) +
+                             "\r\n";
         if (method == "POST")
             request += "Content-Type: application/json\r\nContent-Length: " +
                        QByteArray::number(body.size()) + "\r\n";
@@ -90,10 +91,11 @@ private:
         const qint64 ts = QDateTime::currentMSecsSinceEpoch();
         const QString text =
             (QStringList{action, _device} + extras + QStringList{QString::number(ts)}).join('|');
-        return {{"device", _device.toStdString()},
-                {"ts", ts},
-                {"sig", crypto::base64Encode(crypto::ed25519Sign(_keys.seed, text.toUtf8()))
-                            .toStdString()}};
+        return {
+            {"device", _device.toStdString()},
+            {"ts", ts},
+            {"sig",
+             crypto::base64Encode(crypto::ed25519Sign(_keys.seed, text.toUtf8())).toStdString()}};
     }
 
     void _read() {
@@ -139,8 +141,8 @@ private:
                       Json{{"token", token.toStdString()},
                            {"name", "Bench"},
                            {"public_key", crypto::base64Encode(_keys.publicKey).toStdString()},
-                           {"sig", crypto::base64Encode(crypto::ed25519Sign(
-                                                            _keys.seed, "pair|" + token.toUtf8()))
+                           {"sig", crypto::base64Encode(
+                                       crypto::ed25519Sign(_keys.seed, "pair|" + token.toUtf8()))
                                        .toStdString()}});
             }
             return;
@@ -158,14 +160,14 @@ private:
         case Step::Pending: {
             bool listed = false;
             for (const Json& request : reply->value("requests", Json::array()))
-                listed = listed || (request.is_object() &&
-                                    request.value("challenge", std::string()) ==
-                                        _challenge.toStdString());
+                listed = listed ||
+                         (request.is_object() &&
+                          request.value("challenge", std::string()) == _challenge.toStdString());
             if (!listed)
                 _shared.fail(QStringLiteral("the new sign-in was not pending"));
             const QString pick = QString::number(_number);
-            Json answer = _signed(QStringLiteral("respond"),
-                                  {_challenge, QStringLiteral("approve"), pick});
+            Json answer =
+                _signed(QStringLiteral("respond"), {_challenge, QStringLiteral("approve"), pick});
             answer["challenge"] = _challenge.toStdString();
             answer["decision"] = "approve";
             answer["pick"] = pick.toStdString();

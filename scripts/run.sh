@@ -29,15 +29,20 @@ service_url=$(sed -n 's/^KEYWELL_SERVICE_URL:[A-Z]*=//p' build/CMakeCache.txt)
 service_url=${service_url:-http://127.0.0.1:8787}
 if [[ $service_url =~ ^http://(127\.0\.0\.1|localhost):([0-9]+)/?$ ]]; then
     port=${BASH_REMATCH[2]}
-    # Pairings and sign-ins survive restarts in a per-user state file, the same one that
+    # Pairings and sign-ins survive restarts in a per-user state database, the same one that
     # scripts/run-service.sh uses; the files it serves are the repository's service/data.
     state_dir=${XDG_STATE_HOME:-$HOME/.local/state}/keywell
     mkdir -p "$state_dir"
+    chmod 700 "$state_dir"
+    # The JSON state of earlier versions moves to the database's name; the service takes it over.
+    if [ -f "$state_dir/maker-service.json" ] && [ ! -e "$state_dir/maker-service.sqlite" ]; then
+        mv "$state_dir/maker-service.json" "$state_dir/maker-service.sqlite"
+    fi
     if answers "$port"; then
         echo "Something already answers on port $port: using it as the sign-in service."
     else
         build/service/maker-service --listen "127.0.0.1:$port" --data service/data \
-            --state "$state_dir/maker-service.json" &
+            --state "$state_dir/maker-service.sqlite" &
         service_pid=$!
         for _ in $(seq 50); do
             answers "$port" && break
@@ -47,7 +52,7 @@ if [[ $service_url =~ ^http://(127\.0\.0\.1|localhost):([0-9]+)/?$ ]]; then
             fi
             sleep 0.1
         done
-        echo "Sign-in service: ${service_url%/}/demo/ (state: $state_dir/maker-service.json)"
+        echo "Sign-in service: ${service_url%/}/demo/ (state: $state_dir/maker-service.sqlite)"
     fi
 fi
 

@@ -54,8 +54,7 @@ bool verify(const QString& publicKey, const QString& text, const QString& signat
 
 // A store failure anywhere in an action is the action's 503; the store has rolled back what
 // was not yet stored.
-template <typename Action>
-ApiReply guarded(AuthnStore* store, Action action) {
+template <typename Action> ApiReply guarded(AuthnStore* store, Action action) {
     if (!store)
         return AuthnService::unstored();
     try {
@@ -170,98 +169,99 @@ bool AuthnService::_verify(const QByteArray& body, const char* action, const QSt
 
 ApiReply AuthnService::pair(const QByteArray& body) {
     return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
-    const std::optional<Json> object = parseRequestObject(body);
-    if (!object)
-        return {400, Json{{"ok", false}, {"error", "The request body must be a JSON object."}}};
-    const auto token = stringField(*object, "token");
-    const auto name = stringField(*object, "name");
-    const auto publicKey = stringField(*object, "public_key");
-    const auto signature = stringField(*object, "sig");
-    if (!token || !name || !publicKey || !signature)
-        return {400, Json{{"ok", false}, {"error", "The pairing request is incomplete."}}};
-    const auto keyBytes = crypto::base64Decode(*publicKey);
-    if (!keyBytes || keyBytes->size() != 32)
-        return {400, Json{{"ok", false}, {"error", "The pairing request has no valid key."}}};
-    // Proof that the device holds the private half of the key it registers.
-    if (!verify(*publicKey, QStringLiteral("pair|") + *token, *signature))
-        return {403,
-                Json{{"ok", false}, {"error", "The pairing request is not signed correctly."}}};
-    const std::optional<PairingToken> issued = store.token(*token);
-    if (!issued || issued->expiresAtMillis <= nowMillis())
-        return {400, Json{{"ok", false},
-                          {"error", "This pairing code has expired or was already used."}}};
-    _prune();
-    store.removeToken(*token); // single use
-    const QString device = randomId();
-    store.addDevice(device,
-                    DeviceRecord{issued->username, name->left(100), *publicKey, nowMillis()});
-    return {200, Json{{"ok", true},
-                      {"device", device.toStdString()},
-                      {"username", issued->username.toStdString()}}};
+        const std::optional<Json> object = parseRequestObject(body);
+        if (!object)
+            return {400, Json{{"ok", false}, {"error", "The request body must be a JSON object."}}};
+        const auto token = stringField(*object, "token");
+        const auto name = stringField(*object, "name");
+        const auto publicKey = stringField(*object, "public_key");
+        const auto signature = stringField(*object, "sig");
+        if (!token || !name || !publicKey || !signature)
+            return {400, Json{{"ok", false}, {"error", "The pairing request is incomplete."}}};
+        const auto keyBytes = crypto::base64Decode(*publicKey);
+        if (!keyBytes || keyBytes->size() != 32)
+            return {400, Json{{"ok", false}, {"error", "The pairing request has no valid key."}}};
+        // Proof that the device holds the private half of the key it registers.
+        if (!verify(*publicKey, QStringLiteral("pair|") + *token, *signature))
+            return {403,
+                    Json{{"ok", false}, {"error", "The pairing request is not signed correctly."}}};
+        const std::optional<PairingToken> issued = store.token(*token);
+        if (!issued || issued->expiresAtMillis <= nowMillis())
+            return {400, Json{{"ok", false},
+                              {"error", "This pairing code has expired or was already used."}}};
+        _prune();
+        store.removeToken(*token); // single use
+        const QString device = randomId();
+        store.addDevice(device,
+                        DeviceRecord{issued->username, name->left(100), *publicKey, nowMillis()});
+        return {200, Json{{"ok", true},
+                          {"device", device.toStdString()},
+                          {"username", issued->username.toStdString()}}};
     });
 }
 
 ApiReply AuthnService::pending(const QByteArray& body) {
     return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
-    DeviceRequest request;
-    ApiReply reply;
-    if (!_verify(body, "pending", {}, request, reply))
-        return reply;
-    const qint64 now = nowMillis();
-    Json requests = Json::array();
-    for (const auto& [id, challenge] :
-         store.challengesOf(request.username, QStringLiteral("pending"), now)) {
-        Json choices = Json::array();
-        for (int choice : challenge.choices)
-            choices.push_back(choice);
-        requests.push_back({{"challenge", id.toStdString()},
-                            {"agent", challenge.agent.toStdString()},
-                            {"ip", challenge.ip.toStdString()},
-                            {"choices", choices},
-                            {"seconds_left", (challenge.expiresAtMillis - now) / 1000}});
-    }
-    return {200, Json{{"requests", requests}}};
+        DeviceRequest request;
+        ApiReply reply;
+        if (!_verify(body, "pending", {}, request, reply))
+            return reply;
+        const qint64 now = nowMillis();
+        Json requests = Json::array();
+        for (const auto& [id, challenge] :
+             store.challengesOf(request.username, QStringLiteral("pending"), now)) {
+            Json choices = Json::array();
+            for (int choice : challenge.choices)
+                choices.push_back(choice);
+            requests.push_back({{"challenge", id.toStdString()},
+                                {"agent", challenge.agent.toStdString()},
+                                {"ip", challenge.ip.toStdString()},
+                                {"choices", choices},
+                                {"seconds_left", (challenge.expiresAtMillis - now) / 1000}});
+        }
+        return {200, Json{{"requests", requests}}};
     });
 }
 
 ApiReply AuthnService::respond(const QByteArray& body) {
     return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
-    DeviceRequest request;
-    ApiReply reply;
-    if (!_verify(body, "respond",
-                 {QStringLiteral("challenge"), QStringLiteral("decision"), QStringLiteral("pick")},
-                 request, reply))
-        return reply;
-    const QString id = *stringField(request.body, "challenge");
-    const QString decision = *stringField(request.body, "decision");
-    const QString pick = *stringField(request.body, "pick");
-    if (decision != QLatin1String("approve") && decision != QLatin1String("deny"))
-        return error(400, "\"decision\" must be \"approve\" or \"deny\".");
-    const std::optional<Challenge> found = store.challenge(id);
-    const qint64 now = nowMillis();
-    if (!found || found->expiresAtMillis + kKeepEndedMillis <= now ||
-        found->username != request.username)
-        return error(404, "There is no such sign-in for this account.");
-    if (found->status != QLatin1String("pending") || found->expiresAtMillis <= now)
-        return error(409, "This sign-in has already ended.");
-    const bool right =
-        decision == QLatin1String("approve") && pick == QString::number(found->number);
-    const QString status = right ? QStringLiteral("approved") : QStringLiteral("denied");
-    _prune();
-    store.setChallengeStatus(id, status);
-    return {200, Json{{"status", status.toStdString()}}};
+        DeviceRequest request;
+        ApiReply reply;
+        if (!_verify(
+                body, "respond",
+                {QStringLiteral("challenge"), QStringLiteral("decision"), QStringLiteral("pick")},
+                request, reply))
+            return reply;
+        const QString id = *stringField(request.body, "challenge");
+        const QString decision = *stringField(request.body, "decision");
+        const QString pick = *stringField(request.body, "pick");
+        if (decision != QLatin1String("approve") && decision != QLatin1String("deny"))
+            return error(400, "\"decision\" must be \"approve\" or \"deny\".");
+        const std::optional<Challenge> found = store.challenge(id);
+        const qint64 now = nowMillis();
+        if (!found || found->expiresAtMillis + kKeepEndedMillis <= now ||
+            found->username != request.username)
+            return error(404, "There is no such sign-in for this account.");
+        if (found->status != QLatin1String("pending") || found->expiresAtMillis <= now)
+            return error(409, "This sign-in has already ended.");
+        const bool right =
+            decision == QLatin1String("approve") && pick == QString::number(found->number);
+        const QString status = right ? QStringLiteral("approved") : QStringLiteral("denied");
+        _prune();
+        store.setChallengeStatus(id, status);
+        return {200, Json{{"status", status.toStdString()}}};
     });
 }
 
 ApiReply AuthnService::unpair(const QByteArray& body) {
     return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
-    DeviceRequest request;
-    ApiReply reply;
-    if (!_verify(body, "unpair", {}, request, reply))
-        return reply;
-    _prune();
-    store.removeDevice(request.device);
-    return {200, Json{{"ok", true}}};
+        DeviceRequest request;
+        ApiReply reply;
+        if (!_verify(body, "unpair", {}, request, reply))
+            return reply;
+        _prune();
+        store.removeDevice(request.device);
+        return {200, Json{{"ok", true}}};
     });
 }
 
@@ -269,58 +269,58 @@ ApiReply AuthnService::createPairingToken(const QString& username) {
     if (!isValidUsername(username))
         return error(400, "Give a user name of 1 to 64 characters.");
     return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
-    const QString token = randomId(24);
-    _prune();
-    store.addToken(token, {username, nowMillis() + _config.tokenLifetimeMillis});
-    return {200, Json{{"token", token.toStdString()},
-                      {"expires_in", _config.tokenLifetimeMillis / 1000}}};
+        const QString token = randomId(24);
+        _prune();
+        store.addToken(token, {username, nowMillis() + _config.tokenLifetimeMillis});
+        return {200, Json{{"token", token.toStdString()},
+                          {"expires_in", _config.tokenLifetimeMillis / 1000}}};
     });
 }
 
 ApiReply AuthnService::startSignIn(const QString& username, const QString& agent,
                                    const QString& ip) {
     return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
-    if (!store.hasDeviceOf(username))
-        return error(404, "This user has no paired phone.");
-    Challenge challenge;
-    challenge.username = username;
-    challenge.agent = agent.left(200);
-    challenge.ip = ip;
-    // Three different two-digit numbers; the right one is any of them.
-    while (challenge.choices.size() < 3) {
-        const int number = 10 + randomBelow(90);
-        if (!challenge.choices.contains(number))
-            challenge.choices.append(number);
-    }
-    challenge.number = challenge.choices.at(randomBelow(3));
-    challenge.expiresAtMillis = nowMillis() + _config.signInLifetimeMillis;
-    challenge.status = QStringLiteral("pending");
-    const QString id = randomId();
-    _prune();
-    store.addChallenge(id, challenge);
-    Json choices = Json::array();
-    for (int choice : challenge.choices)
-        choices.push_back(choice);
-    return {200, Json{{"challenge", id.toStdString()},
-                      {"number", challenge.number},
-                      {"choices", choices},
-                      {"seconds_left", _config.signInLifetimeMillis / 1000}}};
+        if (!store.hasDeviceOf(username))
+            return error(404, "This user has no paired phone.");
+        Challenge challenge;
+        challenge.username = username;
+        challenge.agent = agent.left(200);
+        challenge.ip = ip;
+        // Three different two-digit numbers; the right one is any of them.
+        while (challenge.choices.size() < 3) {
+            const int number = 10 + randomBelow(90);
+            if (!challenge.choices.contains(number))
+                challenge.choices.append(number);
+        }
+        challenge.number = challenge.choices.at(randomBelow(3));
+        challenge.expiresAtMillis = nowMillis() + _config.signInLifetimeMillis;
+        challenge.status = QStringLiteral("pending");
+        const QString id = randomId();
+        _prune();
+        store.addChallenge(id, challenge);
+        Json choices = Json::array();
+        for (int choice : challenge.choices)
+            choices.push_back(choice);
+        return {200, Json{{"challenge", id.toStdString()},
+                          {"number", challenge.number},
+                          {"choices", choices},
+                          {"seconds_left", _config.signInLifetimeMillis / 1000}}};
     });
 }
 
 ApiReply AuthnService::signInStatus(const QString& challengeId) {
     return guarded(_store.get(), [&](AuthnStore& store) -> ApiReply {
-    const std::optional<Challenge> found = store.challenge(challengeId);
-    const qint64 now = nowMillis();
-    if (!found || found->expiresAtMillis + kKeepEndedMillis <= now)
-        return error(404, "There is no such sign-in.");
-    QString status = found->status;
-    if (status == QLatin1String("pending") && found->expiresAtMillis <= now)
-        status = QStringLiteral("expired");
-    return {200,
-            Json{{"status", status.toStdString()},
-                 {"number", found->number},
-                 {"seconds_left", std::max<qint64>(0, (found->expiresAtMillis - now) / 1000)}}};
+        const std::optional<Challenge> found = store.challenge(challengeId);
+        const qint64 now = nowMillis();
+        if (!found || found->expiresAtMillis + kKeepEndedMillis <= now)
+            return error(404, "There is no such sign-in.");
+        QString status = found->status;
+        if (status == QLatin1String("pending") && found->expiresAtMillis <= now)
+            status = QStringLiteral("expired");
+        return {200,
+                Json{{"status", status.toStdString()},
+                     {"number", found->number},
+                     {"seconds_left", std::max<qint64>(0, (found->expiresAtMillis - now) / 1000)}}};
     });
 }
 

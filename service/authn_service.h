@@ -5,9 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
-#include <optional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace keywell {
 class Clock;

@@ -9,10 +9,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
-#include <algorithm>
 #include <QtConcurrentRun>
-#include <filesystem>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <system_error>
@@ -63,12 +63,9 @@ QList<int> choicesFrom(const QString& text) {
 }
 
 Challenge challengeFrom(const QSqlQuery& row, int first) {
-    return {row.value(first).toString(),
-            row.value(first + 1).toString(),
-            row.value(first + 2).toString(),
-            choicesFrom(row.value(first + 3).toString()),
-            row.value(first + 4).toInt(),
-            row.value(first + 5).toLongLong(),
+    return {row.value(first).toString(),     row.value(first + 1).toString(),
+            row.value(first + 2).toString(), choicesFrom(row.value(first + 3).toString()),
+            row.value(first + 4).toInt(),    row.value(first + 5).toLongLong(),
             row.value(first + 6).toString()};
 }
 
@@ -160,8 +157,8 @@ std::unique_ptr<AuthnStore> AuthnStore::open(const QString& path, QString* error
             }
         } // closing moves the whole log into the database file
         if (QFileInfo(staged + QStringLiteral("-wal")).size() > 0) {
-            *error = QStringLiteral("cannot take over %1: the new database was not completed")
-                         .arg(path);
+            *error =
+                QStringLiteral("cannot take over %1: the new database was not completed").arg(path);
             return nullptr;
         }
         QFile json(path);
@@ -170,7 +167,8 @@ std::unique_ptr<AuthnStore> AuthnStore::open(const QString& path, QString* error
         if (!QFile::exists(kept)) {
             const DurableWrite copied = replaceFileDurably(kept, bytes);
             if (!copied) {
-                *error = QStringLiteral("cannot keep %1 as %2: %3").arg(path, kept, copied.message());
+                *error =
+                    QStringLiteral("cannot keep %1 as %2: %3").arg(path, kept, copied.message());
                 return nullptr;
             }
         }
@@ -484,8 +482,9 @@ bool AuthnStore::whenStored(std::function<void(bool)> done) {
     // After a failed sync every reply is a refusal already.
     if (_broken || needed <= _durable)
         return false;
-    const auto at = std::upper_bound(_waiting.begin(), _waiting.end(), needed,
-                                     [](quint64 commit, const Waiter& w) { return commit < w.commit; });
+    const auto at =
+        std::upper_bound(_waiting.begin(), _waiting.end(), needed,
+                         [](quint64 commit, const Waiter& w) { return commit < w.commit; });
     _waiting.insert(at, Waiter{needed, std::move(done)});
     return true;
 }
@@ -608,9 +607,9 @@ void AuthnStore::removeDevice(const QString& id) {
 }
 
 void AuthnStore::addChallenge(const QString& id, const Challenge& challenge) {
-    _change(InsertChallenge, {id, challenge.username, challenge.agent, challenge.ip,
-                              choicesText(challenge.choices), challenge.number,
-                              challenge.expiresAtMillis, challenge.status});
+    _change(InsertChallenge,
+            {id, challenge.username, challenge.agent, challenge.ip, choicesText(challenge.choices),
+             challenge.number, challenge.expiresAtMillis, challenge.status});
     _mark(challengeKey(id));
     _mark(userKey(challenge.username));
 }

@@ -2,11 +2,11 @@
 
 #include "service/authn_state.h"
 
+#include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QFutureWatcher>
-#include <QHash>
 #include <QTimer>
 #include <QVariant>
 #include <deque>
@@ -58,7 +58,7 @@ public:
     std::optional<Challenge> challenge(const QString& id) const;
     // The user's challenges in status that run out after the given time, oldest first.
     QList<QPair<QString, Challenge>> challengesOf(const QString& username, const QString& status,
-                                                 qint64 expiringAfterMillis) const;
+                                                  qint64 expiringAfterMillis) const;
     int deviceCount() const;
 
     // Changes; each throws StoreFailure (after rolling back every change not yet stored) when

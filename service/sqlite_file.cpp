@@ -39,9 +39,8 @@ bool makeFolders(const QString& folder, QString* error) {
 // Takes group and other access away from a file of the database that exists (an earlier version
 // made them with the umask's bits); a read-only file stays read-only.
 void keepPrivate(const QString& path) {
-    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup |
-                                          QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
-                                          QFile::ExeOther;
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     const QFile::Permissions now = QFile::permissions(path);
     if (QFileInfo::exists(path) && (now & others))
         QFile::setPermissions(path, now & ~others);
@@ -103,7 +102,8 @@ bool openSqliteFile(const QString& connection, const QString& path, QString* err
         !pragma(database, QStringLiteral("PRAGMA synchronous = FULL"), nullptr) ||
         !pragma(database, QStringLiteral("PRAGMA synchronous"), &synchronous) ||
         synchronous != QLatin1String("2"))
-        return refuse(QStringLiteral("cannot set up %1: %2").arg(where, database.lastError().text()));
+        return refuse(
+            QStringLiteral("cannot set up %1: %2").arg(where, database.lastError().text()));
     return true;
 }
 

@@ -2,16 +2,15 @@
 #include "crypto/ed25519.h"
 #include "engine/clock.h"
 #include "service/authn_service.h"
+#include "support/file_size_limit.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace keywell::service {
 namespace {
@@ -239,26 +238,6 @@ protected:
     ManualClock clock{kStart};
 };
 
-// Lowers the largest file this process may write (as a full disk would stop it) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        _ignored = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &_before);
-        rlimit lowered = _before;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &_before);
-        std::signal(SIGXFSZ, _ignored);
-    }
-
-private:
-    rlimit _before{};
-    void (*_ignored)(int) = nullptr;
-};
-
 TEST_F(AuthnServiceStateTest, KeepsWhatWasStoredAcrossARestartInPrivateFiles) {
     const QString nested = dir.filePath("made/by/service/state.sqlite");
     Device device;
@@ -299,24 +278,23 @@ TEST_F(AuthnServiceStateTest, KeepsWhatWasStoredAcrossARestartInPrivateFiles) {
 TEST_F(AuthnServiceStateTest, TakesOverAJsonStateFileOnceAndKeepsTheFile) {
     Device device;
     device.id = "device-1";
-    const QByteArray json = QByteArray::fromStdString(
-        Json{{"tokens", {{"token-1", {{"username", "bob"}, {"expires_at", kStart + 60'000}}}}},
-             {"devices",
-              {{"device-1",
-                {{"username", "alice"},
-                 {"name", "Phone"},
-                 {"public_key", crypto::base64Encode(device.keys.publicKey).toStdString()},
-                 {"paired_at", kStart - 1000}}}}},
-             {"challenges",
-              {{"challenge-1",
-                {{"username", "alice"},
-                 {"agent", "Firefox"},
-                 {"ip", "127.0.0.1"},
-                 {"choices", {12, 34, 56}},
-                 {"number", 34},
-                 {"expires_at", kStart + 90'000},
-                 {"status", "pending"}}}}}}
-            .dump(1));
+    const QByteArray json = QByteArray::fromStdString(Json{
+        {"tokens", {{"token-1", {{"username", "bob"}, {"expires_at", kStart + 60'000}}}}},
+        {"devices",
+         {{"device-1",
+           {{"username", "alice"},
+            {"name", "Phone"},
+            {"public_key", crypto::base64Encode(device.keys.publicKey).toStdString()},
+            {"paired_at", kStart - 1000}}}}},
+        {"challenges",
+         {{"challenge-1",
+           {{"username", "alice"},
+            {"agent", "Firefox"},
+            {"ip", "127.0.0.1"},
+            {"choices", {12, 34, 56}},
+            {"number", 34},
+            {"expires_at", kStart + 90'000},
+            {"status", "pending"}}}}}}.dump(1));
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(json);
@@ -332,7 +310,8 @@ TEST_F(AuthnServiceStateTest, TakesOverAJsonStateFileOnceAndKeepsTheFile) {
         const auto authn = open(&note);
         EXPECT_TRUE(note.contains(path() + ".json-backup")) << note.toStdString();
         EXPECT_EQ(pendingOf(*authn, device, kStart), QStringList{"challenge-1"});
-        const ApiReply answered = authn->respond(device.respondBody("challenge-1", "approve", "34", kStart));
+        const ApiReply answered =
+            authn->respond(device.respondBody("challenge-1", "approve", "34", kStart));
         EXPECT_EQ(answered.body["status"], "approved");
         ASSERT_TRUE(authn->commit());
     }
@@ -364,10 +343,18 @@ TEST_F(AuthnServiceStateTest, RefusesFilesThatAreNotItsStateAndLeavesThemAsTheyW
         const char* what;
         std::function<void()> make;
     } cases[] = {
-        {"text", [this] { writeFile(path(), "not json"); }},
-        {"JSON of another shape", [this] { writeFile(path(), R"({"devices": 3})"); }},
+        {"text",
+         [this] {
+             writeFile(path(), "not json");
+         }},
+        {"JSON of another shape",
+         [this] {
+             writeFile(path(), R"({"devices": 3})");
+         }},
         {"another program's database",
-         [&] { database({"CREATE TABLE tickets (id INTEGER PRIMARY KEY, message TEXT)"}); }},
+         [&] {
+             database({"CREATE TABLE tickets (id INTEGER PRIMARY KEY, message TEXT)"});
+         }},
         {"a newer version's database",
          [&] {
              database({QStringLiteral("PRAGMA application_id = %1").arg(0x4B576173),
@@ -398,13 +385,15 @@ TEST_F(AuthnServiceStateTest, ChangesThatCannotBeStoredAreRefusedAndUndone) {
     QString stored;
     {
         const auto authn = open();
-        device.id = QString::fromStdString(
-            authn->pair(device.pairBody(tokenOf(*authn, "alice"))).body["device"].get<std::string>());
+        device.id = QString::fromStdString(authn->pair(device.pairBody(tokenOf(*authn, "alice")))
+                                               .body["device"]
+                                               .get<std::string>());
         stored = challengeOf(authn->startSignIn("alice", "Firefox", "127.0.0.1"));
         ASSERT_TRUE(authn->commit());
 
         {
-            const FileSizeLimit full(QFileInfo(path() + "-wal").size());
+            const test::FileSizeLimit full(QFileInfo(path() + "-wal").size());
+            ASSERT_TRUE(full.active());
             const QString lost = challengeOf(authn->startSignIn("alice", "Chromium", "127.0.0.1"));
             const QString token = tokenOf(*authn, "carol");
             EXPECT_EQ(authn->respond(device.respondBody(stored, "deny", "", kStart)).status, 200);
