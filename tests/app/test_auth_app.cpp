@@ -5,7 +5,10 @@
 #include "ui/message_bar.h"
 
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -151,4 +154,35 @@ TEST_F(AuthAppTest, LockingTakesBackTheCopiedCodeAndTheShellsMessage) {
         ui::MessageBar* bar = ui::MessageBar::current(root);
         EXPECT_TRUE(bar == nullptr || !bar->isVisible());
     }
+}
+
+TEST_F(AuthAppTest, AFileDroppedOnTheUnlockedWindowIsImported) {
+    start();
+    await(root->services().lock->setPin("123456"));
+    ASSERT_EQ(homeName(), "home-shell");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("links.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("otpauth://totp/Acme:ann?secret=JBSWY3DPEHPK3PXP\n"
+               "otpauth://steam/Steam:dana?secret=GEZDGNBVGY3TQOJQ\n");
+    file.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const auto drop = [&] {
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(root, &enter);
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(root, &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    EXPECT_TRUE(drop());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->services().vault->accounts().size() == 2; }));
+    EXPECT_EQ(root->services().vault->accounts()[1].type, "steam");
+
+    // Locked, the window takes no file.
+    QTest::mouseClick(find<QToolButton>("lock-now"), Qt::LeftButton);
+    ASSERT_EQ(homeName(), "lock-screen");
+    EXPECT_FALSE(drop());
 }
