@@ -10,17 +10,24 @@ jobs=$(nproc)
 # time than with full debug information, which matters on a two-core machine.
 line_tables=-g1
 
+# Test builds, and only they, trust the development release key (its private half is in the
+# repository): the self-update tests sign packages with it. A build configured without it
+# trusts no key and never applies an update.
+dev_release_key=$(openssl pkey -in scripts/dev-release-key.pem -pubout -outform DER | tail -c 32 |
+    base64)
+
 echo "== build and test"
 # Optimised (build.sh's RelWithDebInfo), as shipped: some warnings only show up with the
 # optimiser on.
-scripts/build.sh build -DKEYWELL_WERROR=ON \
+scripts/build.sh build -DKEYWELL_WERROR=ON -DKEYWELL_RELEASE_PUBLIC_KEY="$dev_release_key" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $line_tables -DNDEBUG" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $line_tables -DNDEBUG"
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 echo "== sanitizer build and test"
 scripts/build.sh build-asan -DKEYWELL_SANITIZE=ON -DKEYWELL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
-    -DKEYWELL_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DCMAKE_C_FLAGS_DEBUG="$line_tables"
+    -DKEYWELL_WERROR=ON -DKEYWELL_RELEASE_PUBLIC_KEY="$dev_release_key" \
+    -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DCMAKE_C_FLAGS_DEBUG="$line_tables"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 

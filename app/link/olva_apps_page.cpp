@@ -205,7 +205,8 @@ QCoro::Task<void> OlvaAppsPage::_checkUpdates() {
     const QSet<QString> installed = co_await std::move(listing);
     if (!self || self->isClosed())
         co_return;
-    int count = update ? 1 : 0;
+    // A copy that takes no update from the app counts none.
+    int count = update && olvaSelfUpdateBlock() == OlvaSelfUpdateBlock::None ? 1 : 0;
     for (const OlvaUpdate& other : others)
         count += other.install ? 0 : 1;
     olvaUpdateCount().set(count);
@@ -456,10 +457,16 @@ QWidget* OlvaAppsPage::_updatesCard() {
     layout->addLayout(head);
 
     const std::optional<OlvaApp> self = olvaAppById(selfId);
-    layout->addWidget(
-        _updateRow(self ? self->emoji : QString(), rt(QStringLiteral("This app")),
-                   _selfUpdate ? released(_selfUpdate->build) : rt(QStringLiteral("Up to date")),
-                   _selfUpdate, QStringLiteral("self")));
+    // A copy that takes no update from the app says why, and where its updates come from.
+    const OlvaSelfUpdateBlock block = olvaSelfUpdateBlock();
+    const bool selfOffered = _selfUpdate && block == OlvaSelfUpdateBlock::None;
+    const QString selfStatus = block != OlvaSelfUpdateBlock::None ? olvaSelfUpdateBlockText(block)
+                               : _selfUpdate                      ? released(_selfUpdate->build)
+                                             : rt(QStringLiteral("Up to date"));
+    layout->addWidget(_updateRow(self ? self->emoji : QString(), rt(QStringLiteral("This app")),
+                                 selfStatus,
+                                 selfOffered ? _selfUpdate : std::optional<OlvaUpdate>(),
+                                 QStringLiteral("self"), block == OlvaSelfUpdateBlock::None));
     bool siblingRow = false;
     for (const OlvaUpdate& offer : _otherUpdates) {
         if (offer.install)
@@ -468,7 +475,7 @@ QWidget* OlvaAppsPage::_updatesCard() {
         layout->addWidget(_updateRow(offer.app.emoji, offer.app.name, released(offer.build), offer,
                                      offer.app.id));
     }
-    if (!_checking && !_selfUpdate && !siblingRow)
+    if (!_checking && !_selfUpdate && !siblingRow && block == OlvaSelfUpdateBlock::None)
         layout->addWidget(text(rt(QStringLiteral("All your TAVERO apps are up to date.")), frame,
                                QStringLiteral("muted"), QStringLiteral("olva-all-up-to-date")));
     return frame;
@@ -476,7 +483,7 @@ QWidget* OlvaAppsPage::_updatesCard() {
 
 QWidget* OlvaAppsPage::_updateRow(const QString& emoji, const QString& title,
                                   const QString& subtitle, const std::optional<OlvaUpdate>& offer,
-                                  const QString& name) {
+                                  const QString& name, bool doneMark) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("olva-update-row-") + name);
     auto* line = new QHBoxLayout(row);
@@ -503,7 +510,7 @@ QWidget* OlvaAppsPage::_updateRow(const QString& emoji, const QString& title,
             Q_UNUSED(updating);
         });
         line->addWidget(update);
-    } else {
+    } else if (doneMark) {
         QLabel* done = icon(ui::Icon::Check, hud::secondary, 24, row);
         done->setObjectName(QStringLiteral("olva-up-to-date-") + name);
         line->addWidget(done);

@@ -61,7 +61,8 @@ private:
     QWidget* _connectCard();
     QWidget* _updatesCard();
     QWidget* _updateRow(const QString& emoji, const QString& title, const QString& subtitle,
-                        const std::optional<OlvaUpdate>& offer, const QString& name);
+                        const std::optional<OlvaUpdate>& offer, const QString& name,
+                        bool doneMark = true);
     QWidget* _tile(const OlvaApp& app);
 
     QVBoxLayout* _list;

@@ -162,7 +162,6 @@ QCoro::Task<std::optional<QByteArray>> fetchFile(QString url, QString scratchFol
     scratch.close(); // the transfer writes it by name
     OlvaTransferLimits limits;
     limits.startMs = fileTimeoutMs;
-    limits.pauseMs = fileTimeoutMs;
     limits.wholeMs = fileTimeoutMs;
     limits.maxBytes = maxContentBytes;
     std::unique_ptr<OlvaPackageTransfer, DeleteLater> transfer(

@@ -16,8 +16,30 @@ QByteArray olvaReleaseMessage(qint64 build, const QString& sha256) {
     return QByteArrayLiteral("authenticator|") + QByteArray::number(build) + '|' + sha256.toUtf8();
 }
 
+namespace {
+
+QByteArray& trustedKey() {
+    // A value that is not the Base64 of a whole key trusts nothing, rather than some bytes.
+    static QByteArray key = [] {
+        const QByteArray decoded =
+            crypto::base64Decode(QStringLiteral(KEYWELL_RELEASE_PUBLIC_KEY)).value_or(QByteArray());
+        return decoded.size() == 32 ? decoded : QByteArray();
+    }();
+    return key;
+}
+
+} // namespace
+
 QByteArray olvaReleasePublicKey() {
-    return crypto::base64Decode(QStringLiteral(KEYWELL_RELEASE_PUBLIC_KEY)).value_or(QByteArray());
+    return trustedKey();
+}
+
+bool olvaTrustsReleaseKey() {
+    return trustedKey().size() == 32;
+}
+
+void olvaSetReleasePublicKey(const QByteArray& key) {
+    trustedKey() = key.size() == 32 ? key : QByteArray();
 }
 
 std::optional<QString> olvaFileSha256(const QString& path) {
@@ -33,7 +55,7 @@ std::optional<QString> olvaFileSha256(const QString& path) {
 bool olvaPackageVerified(const QString& path, const OlvaPackageOffer& offer,
                          const QByteArray& publicKey) {
     const std::optional<QByteArray> signature = crypto::base64Decode(offer.sig);
-    if (!signature)
+    if (!signature || publicKey.size() != 32)
         return false;
     // The signature is checked first: it is cheap, and a wrong one spares reading the package.
     if (!crypto::ed25519Verify(publicKey, olvaReleaseMessage(offer.build, offer.sha256),

@@ -4,8 +4,18 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
+#include <limits>
 
 namespace keywell {
+
+int olvaWholeTransferMs(qint64 statedSize) {
+    constexpr qint64 floorMs = 10 * 60 * 1000;
+    constexpr qint64 bytesPerSecond = 64 * 1024;
+    const qint64 bounded = std::clamp<qint64>(statedSize, 0, qint64(1) << 40);
+    return int(std::min<qint64>(std::max(floorMs, bounded / bytesPerSecond * 1000),
+                                std::numeric_limits<int>::max()));
+}
 
 OlvaPackageTransfer::OlvaPackageTransfer(QUrl url, QString path, qint64 statedSize,
                                          OlvaTransferLimits limits,
@@ -43,8 +53,7 @@ void OlvaPackageTransfer::start() {
     connect(_reply, &QNetworkReply::readyRead, this, &OlvaPackageTransfer::readChunk);
     connect(_reply, &QNetworkReply::finished, this, &OlvaPackageTransfer::done);
     _timer.start(_limits.startMs);
-    if (_limits.wholeMs > 0)
-        _wholeTimer.start(_limits.wholeMs);
+    _wholeTimer.start(_limits.wholeMs > 0 ? _limits.wholeMs : olvaWholeTransferMs(_statedSize));
 }
 
 int OlvaPackageTransfer::status() const {

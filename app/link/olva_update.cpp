@@ -123,6 +123,29 @@ bool checkedForUpdates = false;
 
 } // namespace
 
+OlvaSelfUpdateBlock olvaSelfUpdateBlock() {
+    if (!olvaTrustsReleaseKey())
+        return OlvaSelfUpdateBlock::NoReleaseKey;
+    if (!installWritable())
+        return OlvaSelfUpdateBlock::InstallNotWritable;
+    return OlvaSelfUpdateBlock::None;
+}
+
+QString olvaSelfUpdateBlockText(OlvaSelfUpdateBlock block) {
+    switch (block) {
+    case OlvaSelfUpdateBlock::NoReleaseKey:
+        return rt(QStringLiteral("This copy does not update itself — updates come through its "
+                                 "installer or package manager."));
+    case OlvaSelfUpdateBlock::InstallNotWritable:
+        return rt(QStringLiteral("This copy cannot update itself: its install folder is read-only "
+                                 "for you. Updates come through its installer or package "
+                                 "manager."));
+    case OlvaSelfUpdateBlock::None:
+        break;
+    }
+    return QString();
+}
+
 OlvaPackageOffer OlvaUpdate::package() const {
     return {build, size, url, install, sha256, sig};
 }
@@ -150,7 +173,7 @@ QCoro::Task<std::optional<OlvaUpdate>> olvaSelfUpdate(bool force) {
     auto refreshing = refreshOlvaRegistry(force);
     co_await std::move(refreshing);
     const std::optional<OlvaApp> app = olvaAppById(selfId);
-    if (!app)
+    if (!app || olvaSelfUpdateBlock() != OlvaSelfUpdateBlock::None)
         co_return std::nullopt;
     auto listing = olvaDeviceAbis();
     const QStringList abis = co_await std::move(listing);
@@ -183,8 +206,8 @@ QCoro::Task<void> olvaCheckForUpdates(QWidget* context) {
         count += other.install ? 0 : 1;
     olvaUpdateCount().set(count);
 
-    // A system-wide install belongs to its package manager: nothing is downloaded for it.
-    if (!update || !screen || !installWritable())
+    // A system-wide install belongs to its package manager: olvaSelfUpdate offers it nothing.
+    if (!update || !screen)
         co_return;
     auto downloading = olvaDownload(update->package(), selfId, olvaUpdateFolder());
     const OlvaDownloadResult result = co_await std::move(downloading);
@@ -200,25 +223,38 @@ QCoro::Task<bool> runOlvaUpdate(QWidget* context, OlvaUpdate update) {
     if (!update.isSelf())
         co_return false;
     QPointer<QWidget> screen(context);
+    const OlvaSelfUpdateBlock block = olvaSelfUpdateBlock();
+    if (block != OlvaSelfUpdateBlock::None) {
+        ui::MessageBar::show(screen, olvaSelfUpdateBlockText(block));
+        co_return false;
+    }
+    OlvaDownloadCancel cancel;
     QPointer<OlvaUpdateProgress> dialog =
         new OlvaUpdateProgress(context, update.app.emoji + QLatin1Char(' ') + update.app.name);
-    dialog->exec(); // closed below, by finish
-    OlvaDownloadResult result{QString(), QStringLiteral("install folder not writable")};
-    if (installWritable()) {
-        auto downloading =
-            olvaDownload(update.package(), selfId, olvaUpdateFolder(), [dialog](double fraction) {
-                if (dialog)
-                    dialog->setFraction(fraction);
-            });
-        result = co_await std::move(downloading);
-    }
+    QObject::connect(dialog, &ui::Overlay::finished, dialog, [cancel](const QString& result) {
+        if (result == OlvaUpdateProgress::cancelResult)
+            cancel.cancel();
+    });
+    dialog->exec(); // closed below, by finish, or by its Cancel
+    auto downloading = olvaDownload(
+        update.package(), selfId, olvaUpdateFolder(),
+        [dialog](double fraction) {
+            if (dialog)
+                dialog->setFraction(fraction);
+        },
+        {}, cancel);
+    const OlvaDownloadResult result = co_await std::move(downloading);
     if (dialog)
         dialog->finish(QString());
     if (result.ok() && _applyWindows(result.file, update.build, true))
         co_return true;
-    if (screen)
-        ui::MessageBar::show(
-            screen, rt(QStringLiteral("Could not download — check your internet connection.")));
+    if (!screen || result.failure == OlvaDownloadFailure::Cancelled)
+        co_return false;
+    const bool local = result.ok() || result.failure == OlvaDownloadFailure::Local;
+    ui::MessageBar::show(
+        screen, local ? rt(QStringLiteral("The update could not be prepared on this computer. Try "
+                                          "again later."))
+                      : rt(QStringLiteral("Could not download — check your internet connection.")));
     co_return false;
 }
 
@@ -239,7 +275,7 @@ QCoro::Task<bool> _pendingWindows(QWidget* context, Preferences& preferences) {
             }
             // An install that became read-only (now owned by a package manager) cannot take it:
             // saying "Updating" at every start and then nothing would be a false promise.
-            if (!installWritable())
+            if (olvaSelfUpdateBlock() != OlvaSelfUpdateBlock::None)
                 co_return false;
             if (screen)
                 ui::MessageBar::show(screen, rt(QStringLiteral("Updating to the new version…")));

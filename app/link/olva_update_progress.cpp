@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -30,6 +31,12 @@ OlvaUpdateProgress::OlvaUpdateProgress(QWidget* anchor, const QString& title)
     _bar->setRange(0, 0); // no value yet: the bar runs
     _bar->setTextVisible(false);
     layout->addWidget(_bar);
+    // The way back to the app while a download takes long or stalls.
+    auto* cancel = new QPushButton(ui::literalButtonText(rt(QStringLiteral("Cancel"))), panel());
+    cancel->setObjectName(QStringLiteral("update-progress-cancel"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(cancelResult); });
+    layout->addWidget(cancel, 0, Qt::AlignRight);
 }
 
 void OlvaUpdateProgress::setFraction(double fraction) {
@@ -52,7 +59,12 @@ void OlvaUpdateProgress::mousePressEvent(QMouseEvent* event) {
 }
 
 void OlvaUpdateProgress::keyPressEvent(QKeyEvent* event) {
-    event->accept(); // nor does Escape
+    // Escape is Cancel; the rest (Tab, Enter on the focused button) as in any overlay.
+    if (event->key() == Qt::Key_Escape) {
+        finish(cancelResult);
+        return;
+    }
+    ui::Overlay::keyPressEvent(event);
 }
 
 } // namespace keywell

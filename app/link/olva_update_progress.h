@@ -7,12 +7,14 @@ class QProgressBar;
 
 namespace keywell {
 
-// The dialog of an interactive update: the app's emoji and name over "Downloading…" and a
-// progress bar that runs without a value until the first fraction arrives. Neither a tap outside
-// nor Escape closes it; its owner does.
+// The dialog of an interactive update: the app's emoji and name over "Downloading…", a progress
+// bar that runs without a value until the first fraction arrives, and "Cancel". A tap outside
+// does not close it; its owner does, or Cancel and Escape, which end it with cancelResult.
 class OlvaUpdateProgress final : public ui::Overlay {
     Q_OBJECT
 public:
+    inline static const QString cancelResult = QStringLiteral("cancel");
+
     OlvaUpdateProgress(QWidget* anchor, const QString& title);
 
     // fraction 0..1: the text gains the whole percentage and the bar shows it.

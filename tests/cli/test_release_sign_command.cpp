@@ -1,3 +1,5 @@
+#include "crypto/ed25519.h"
+#include "crypto/ed25519_pem.h"
 #include "link/olva_build.h"
 #include "link/olva_package_check.h"
 #include "link/olva_package_offer.h"
@@ -32,11 +34,17 @@ TEST(ReleaseSignCommand, PrintsAnOfferThatTheAppAcceptsForThatArchiveOnly) {
     const auto offer = olvaPackageOffer(&map, olvaBuild, {}, false);
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->url, url);
-    EXPECT_TRUE(olvaPackageVerified(archive, *offer));
+    // The key the app is built with for this test: the development key, given explicitly.
+    QFile pem(KEYWELL_DEV_RELEASE_KEY);
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+    const QByteArray key =
+        crypto::ed25519FromSeed(crypto::ed25519SeedFromPem(pem.readAll()).value_or(QByteArray()))
+            .publicKey;
+    EXPECT_TRUE(olvaPackageVerified(archive, *offer, key));
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("!");
     file.close();
-    EXPECT_FALSE(olvaPackageVerified(archive, *offer));
+    EXPECT_FALSE(olvaPackageVerified(archive, *offer, key));
 }
 
 TEST(ReleaseSignCommand, RefusesWhatItCannotSignSafely) {

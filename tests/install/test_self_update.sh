@@ -35,6 +35,16 @@ wait_for() {
     return 1
 }
 
+# Only a build that trusts the development key (the test command's builds do) takes packages
+# signed with it; any other build is right to refuse them all.
+dev_key=$(openssl pkey -in "$source/scripts/dev-release-key.pem" -pubout -outform DER |
+    tail -c 32 | base64)
+if [ "$(sed -n 's/^KEYWELL_RELEASE_PUBLIC_KEY:[A-Z]*=//p' "$build/CMakeCache.txt")" != "$dev_key" ]; then
+    echo "skipped: this build does not trust the development key (configure it with" \
+        "-DKEYWELL_RELEASE_PUBLIC_KEY=$dev_key, as scripts/test.sh does)"
+    exit 77
+fi
+
 running=$("$build/host/keywell" --version | sed -n 's/.* build \([0-9][0-9]*\) .*/\1/p')
 [ -n "$running" ] || fail "keywell --version names no build number"
 next=$((running + 1))
@@ -173,6 +183,7 @@ end_app
 wait_for 30 test -f "$install/update-marker.txt" || fail "the update was not installed"
 wait_for 10 test ! -e "$(update_folder)/$name.zip" || fail "the package was not removed"
 diff -r "$work/stage/$name" "$install" >/dev/null || fail "the install folder is not the new tree"
+[ -d "$install.update-old" ] || fail "the replaced tree was not kept until the new version started"
 
 # The next start (the registry now offers nothing newer) clears the download record.
 echo "-- next start"
@@ -181,5 +192,6 @@ serve null "$work/$name.zip"
 start_unlocked
 wait_for 30 bash -c '! grep -Eq "^olva(\.|~2e)update(\.|~2e)ready=" "$0"' \
     "$KEYWELL_CONFIG_DIR/settings.ini" || fail "the next start kept olva.update.ready"
+wait_for 30 test ! -e "$install.update-old" || fail "the new version's start kept the replaced tree"
 end_app
 echo "self-update installs a signed package and refuses altered ones"

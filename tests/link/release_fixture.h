@@ -22,12 +22,20 @@
 
 namespace keywell::test {
 
-// The development release key of scripts/dev-release-key.pem, which the build trusts by default.
+// The development release key of scripts/dev-release-key.pem. No build trusts it unless told
+// to: the tests trust it explicitly (trustDevReleaseKey), whatever key the build was given.
 inline QByteArray devReleaseSeed() {
     QFile file(QStringLiteral(KEYWELL_DEV_RELEASE_KEY));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return crypto::ed25519SeedFromPem(file.readAll()).value_or(QByteArray());
+}
+
+// Makes this process trust the development key; the key trusted before is given back.
+inline QByteArray trustDevReleaseKey() {
+    const QByteArray before = olvaReleasePublicKey();
+    olvaSetReleasePublicKey(crypto::ed25519FromSeed(devReleaseSeed()).publicKey);
+    return before;
 }
 
 inline QByteArray writeFile(const QString& path, const QByteArray& bytes) {
@@ -124,6 +132,67 @@ private:
     QStringList _targets;
     QSet<QString> _hanging;
     QMap<QTcpSocket*, QByteArray> _pending;
+};
+
+// A loopback HTTP server that sends one body slowly: the head at once (with the whole body's
+// Content-Length), then `chunk` bytes every `intervalMs`, stopping for good (the connection
+// left open) once `stallAfter` bytes are out. Counts requests and connections that went away.
+class TrickleHttpServer final : public QObject {
+public:
+    TrickleHttpServer(QByteArray body, int chunk, int intervalMs, qint64 stallAfter = -1)
+        : _body(std::move(body)), _chunk(chunk), _intervalMs(intervalMs), _stallAfter(stallAfter) {
+        _server.listen(QHostAddress::LocalHost, 0);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { start(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    ++_dropped;
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path);
+    }
+    int requests() const { return _requests; }
+    // Connections closed by the client or after the whole body.
+    int dropped() const { return _dropped; }
+
+private:
+    void start(QTcpSocket* socket) {
+        if (socket->property("started").toBool() || !socket->readAll().contains("\r\n\r\n"))
+            return;
+        socket->setProperty("started", true);
+        ++_requests;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(_body.size()) +
+                      "\r\nConnection: close\r\n\r\n");
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer] {
+            const qint64 sent = socket->property("sent").toLongLong();
+            qint64 next = std::min<qint64>(_chunk, _body.size() - sent);
+            if (_stallAfter >= 0)
+                next = std::min(next, _stallAfter - sent);
+            if (next <= 0) {
+                timer->stop();
+                if (sent >= _body.size())
+                    socket->disconnectFromHost();
+                return;
+            }
+            socket->write(_body.mid(sent, next));
+            socket->setProperty("sent", sent + next);
+        });
+        timer->start(_intervalMs);
+    }
+
+    QTcpServer _server;
+    QByteArray _body;
+    int _chunk;
+    int _intervalMs;
+    qint64 _stallAfter;
+    int _requests = 0;
+    int _dropped = 0;
 };
 
 } // namespace keywell::test

@@ -1,6 +1,7 @@
 // The apps button and the apps page, driven by object names: the connect card over a real
 // profile file, the updates card from chosen offers, the family's sections and tiles, and the
 // redraws on a language change and on coming back to the app.
+#include "crypto/ed25519.h"
 #include "i18n/i18n.h"
 #include "link/olva_app_tile.h"
 #include "link/olva_apps_button.h"
@@ -8,6 +9,8 @@
 #include "link/olva_build.h"
 #include "link/olva_hookup.h"
 #include "link/olva_link_text.h"
+#include "link/olva_package_check.h"
+#include "link/olva_process_control.h"
 #include "link/olva_profile.h"
 #include "link/olva_registry.h"
 #include "link/url_launcher.h"
@@ -61,6 +64,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        // A copy that takes updates: it trusts a release key (the test binary's own folder is
+        // writable).
+        trustedBefore = olvaReleasePublicKey();
+        olvaSetReleasePublicKey(crypto::ed25519Generate().publicKey);
         preferences = test::installMemoryPreferences();
         OlvaRegistry::setInstance(
             std::make_unique<OlvaRegistry>(*preferences, QStringLiteral("http://127.0.0.1:9")));
@@ -71,9 +78,12 @@ protected:
                     auto waiting = QCoro::sleepFor(150ms);
                     co_await std::move(waiting);
                 }
-                co_return selfOffer;
+                // A copy: QCoro moves a member returned as it is.
+                co_return std::optional<OlvaUpdate>(selfOffer);
             },
-            [this]() -> QCoro::Task<QList<OlvaUpdate>> { co_return siblingOffers; });
+            [this]() -> QCoro::Task<QList<OlvaUpdate>> {
+                co_return QList<OlvaUpdate>(siblingOffers);
+            });
         olvaUpdateCount().set(0);
         root.resize(600, 900);
         root.show();
@@ -87,6 +97,8 @@ protected:
         };
         OlvaRegistry::setInstance(nullptr);
         Preferences::setInstance(nullptr);
+        olvaSetReleasePublicKey(trustedBefore);
+        olvaProcessControl() = savedProcess;
         qunsetenv("XDG_CONFIG_HOME");
     }
 
@@ -119,6 +131,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QByteArray trustedBefore;
+    OlvaProcessControl savedProcess = olvaProcessControl();
     test::MemoryPreferences* preferences = nullptr;
     QWidget root;
     QPointer<OlvaAppsPage> page;
@@ -240,6 +254,45 @@ TEST_F(AppsPageTest, UpdatesCardCountsUpdatesButNotInstallOffersAndChecksAgain) 
     EXPECT_EQ(find("olva-update-row-self")->findChild<QLabel*>("olva-update-status")->text(),
               "Up to date");
     EXPECT_TRUE(button.findChild<QLabel*>("olva-apps-badge")->isHidden());
+}
+
+TEST_F(AppsPageTest, ACopyThatTakesNoUpdateSaysWhyAndCountsNone) {
+    selfOffer = offerOf("authenticator", 491600);
+    const struct {
+        const char* name;
+        bool trustsAKey;
+        bool writable;
+        const char* says;
+    } cases[] = {
+        {"a build that trusts no release key", false, true,
+         "This copy does not update itself — updates come through its installer or package "
+         "manager."},
+        {"an install folder the user cannot change", true, false,
+         "This copy cannot update itself: its install folder is read-only for you. Updates come "
+         "through its installer or package manager."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        olvaSetReleasePublicKey(c.trustsAKey ? crypto::ed25519Generate().publicKey : QByteArray());
+        // A program that is not where it says it is stands for a folder the user cannot write.
+        olvaProcessControl().programPath = [&c, this] {
+            return c.writable ? savedProcess.programPath() : dir.filePath("elsewhere/keywell");
+        };
+        olvaUpdateCount().set(7);
+        open();
+        EXPECT_EQ(olvaUpdateCount().value(), 0);
+        EXPECT_EQ(find("olva-update-self"), nullptr);
+        EXPECT_EQ(find("olva-up-to-date-self"), nullptr);
+        EXPECT_EQ(find("olva-all-up-to-date"), nullptr);
+        EXPECT_EQ(find("olva-update-row-self")->findChild<QLabel*>("olva-update-status")->text(),
+                  QString::fromUtf8(c.says));
+        // The update itself says the same, and nothing is downloaded.
+        auto updating = runOlvaUpdate(page, *selfOffer);
+        EXPECT_FALSE(test::await(std::move(updating)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return message() == QString::fromUtf8(c.says); }))
+            << message().toStdString();
+        delete page;
+    }
 }
 
 TEST_F(AppsPageTest, ACheckRedrawsTheUpdatesCardAndLeavesTheListAsItIs) {

@@ -2,7 +2,10 @@
 #include "release_fixture.h"
 #include "support/await.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace keywell {
@@ -16,6 +19,7 @@ class OlvaDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        test::trustDevReleaseKey();
         folder = dir.filePath("olva_updates");
         QDir().mkpath(folder);
         for (int i = 0; i < 300'000; ++i)
@@ -124,6 +128,77 @@ TEST_F(OlvaDownloadTest, StopsWhenTheServerIsSilentOrStalls) {
         EXPECT_EQ(result.error, "time-out") << path;
         EXPECT_TRUE(files().isEmpty()) << path;
     }
+}
+
+TEST_F(OlvaDownloadTest, AServerThatTricklesBytesIsStoppedAtTheWholeTransferLimit) {
+    // A byte every 50 ms never trips the stall limit; the whole limit ends it.
+    test::TrickleHttpServer trickle(body, 1, 50);
+    OlvaPackageOffer slow = offer;
+    slow.url = trickle.url("/authenticator-491543.zip");
+    QElapsedTimer timer;
+    timer.start();
+    const OlvaDownloadResult result = download(slow, {300, 300, qint64(1) << 30, 1000});
+    EXPECT_EQ(result.error, "time-out");
+    EXPECT_EQ(result.failure, OlvaDownloadFailure::Network);
+    EXPECT_GE(timer.elapsed(), 900); // a timer may fire a little early
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+}
+
+TEST(OlvaTransferLimits, EveryTransferHasAWholeLimitScaledToItsStatedSize) {
+    const struct {
+        qint64 size;
+        int ms;
+    } cases[] = {
+        {0, 600'000},               // not stated: 10 minutes
+        {30 << 20, 600'000},        // a usual package: 10 minutes
+        {100 << 20, 1'600'000},     // 100 MiB at 64 KiB/s
+        {qint64(1) << 50, INT_MAX}, // held to what a timer takes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(olvaWholeTransferMs(c.size), c.ms) << c.size;
+    EXPECT_EQ(OlvaTransferLimits().pauseMs, 30'000);
+}
+
+TEST_F(OlvaDownloadTest, ASecondCallForTheSamePackageJoinsTheRunningTransfer) {
+    test::TrickleHttpServer trickle(body, 30'000, 20);
+    OlvaPackageOffer shared = offer;
+    shared.url = trickle.url("/authenticator-491543.zip");
+    auto first = olvaDownload(shared, "authenticator", folder);
+    QList<double> heard;
+    auto second = olvaDownload(shared, "authenticator", folder, [&](double f) { heard.append(f); });
+    const OlvaDownloadResult one = await(std::move(first));
+    const OlvaDownloadResult two = await(std::move(second));
+    ASSERT_TRUE(one.ok()) << one.error.toStdString();
+    ASSERT_TRUE(two.ok()) << two.error.toStdString();
+    EXPECT_EQ(one.file, two.file);
+    EXPECT_EQ(readFile(one.file), body);
+    EXPECT_EQ(trickle.requests(), 1);
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_DOUBLE_EQ(heard.last(), 1.0);
+    EXPECT_EQ(files(), QStringList{"authenticator-491543.zip"});
+}
+
+TEST_F(OlvaDownloadTest, ACancelledCallStopsWaitingAndTheLastOneStopsTheTransfer) {
+    test::TrickleHttpServer stuck(body, 1000, 10, 5000); // stalls for good after 5,000 bytes
+    OlvaPackageOffer shared = offer;
+    shared.url = stuck.url("/authenticator-491543.zip");
+    OlvaDownloadCancel background, interactive;
+    auto first = olvaDownload(shared, "authenticator", folder, {}, {}, background);
+    auto second = olvaDownload(shared, "authenticator", folder, {}, {}, interactive);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(folder + "/authenticator-491543.zip.part"); }));
+    interactive.cancel();
+    EXPECT_EQ(await(std::move(second)).failure, OlvaDownloadFailure::Cancelled);
+    // The other caller still waits, and the transfer goes on.
+    QTest::qWait(50);
+    EXPECT_EQ(stuck.dropped(), 0);
+    EXPECT_TRUE(QFile::exists(folder + "/authenticator-491543.zip.part"));
+    background.cancel();
+    EXPECT_EQ(await(std::move(first)).failure, OlvaDownloadFailure::Cancelled);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.dropped() == 1; }));
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    EXPECT_EQ(stuck.requests(), 1);
 }
 
 TEST_F(OlvaDownloadTest, ReusesAVerifiedPackageAndCleansOlderOnes) {

@@ -1,7 +1,9 @@
 #include "link/olva_build.h"
+#include "link/olva_download.h"
 #include "link/olva_process_control.h"
 #include "link/olva_update.h"
 #include "link/olva_update_apply.h"
+#include "link/olva_update_folder.h"
 #include "link/olva_update_progress.h"
 #include "release_fixture.h"
 #include "support/await.h"
@@ -12,6 +14,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +34,7 @@ class OlvaUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        trustedBefore = test::trustDevReleaseKey();
         prefs = test::installMemoryPreferences();
         saved = olvaProcessControl();
         writeFile(dir.filePath("install/keywell"), "program");
@@ -54,6 +58,7 @@ protected:
     }
     void TearDown() override {
         olvaProcessControl() = saved;
+        olvaSetReleasePublicKey(trustedBefore);
         Preferences::setInstance(nullptr);
     }
     void storeReady(const Json& build, const QString& path, const OlvaPackageOffer& o) {
@@ -70,6 +75,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QByteArray trustedBefore;
     test::MemoryPreferences* prefs = nullptr;
     OlvaProcessControl saved;
     QStringList started;
@@ -249,7 +255,57 @@ TEST_F(OlvaUpdateTest, RunOlvaUpdateDownloadsWithItsDialogThenRestartsOrSaysWhyN
     EXPECT_EQ(root.findChildren<QWidget*>("update-progress").size(), dialogs);
 }
 
-TEST(OlvaUpdateProgress, SaysDownloadingThenTheRoundedPercentAndOnlyItsOwnerClosesIt) {
+TEST_F(OlvaUpdateTest, CancelEndsAStalledUpdateAndGivesTheAppBack) {
+    test::TrickleHttpServer stuck(test::readFile(package), 4, 10, 8); // 8 bytes, then nothing
+    OlvaUpdate update{*builtinOlvaApp("authenticator"),
+                      offer.build,
+                      offer.size,
+                      stuck.url("/authenticator-491543.zip"),
+                      false,
+                      offer.sha256,
+                      offer.sig};
+    QFile::remove(package);
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey);
+        auto running = runOlvaUpdate(&root, update);
+        auto* dialog = root.findChild<OlvaUpdateProgress*>("update-progress");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.requests() == (byKey ? 1 : 2); }));
+        if (byKey)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton*>("update-progress-cancel"),
+                              Qt::LeftButton);
+        EXPECT_FALSE(await(std::move(running)));
+        EXPECT_EQ(message(), QString()); // the user asked for it: nothing to explain
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.dropped() == (byKey ? 1 : 2); }));
+        EXPECT_FALSE(QFile::exists(olvaUpdateFolder() + "/authenticator-491543.zip.part"));
+        QTest::qWait(10);
+        EXPECT_EQ(root.findChild<OlvaUpdateProgress*>("update-progress"), nullptr);
+    }
+}
+
+TEST_F(OlvaUpdateTest, TheUpdateButtonJoinsTheDownloadThatRunsAlready) {
+    test::TrickleHttpServer slow(test::readFile(package), 4, 20);
+    OlvaUpdate update{*builtinOlvaApp("authenticator"),
+                      offer.build,
+                      offer.size,
+                      slow.url("/authenticator-491543.zip"),
+                      false,
+                      offer.sha256,
+                      offer.sig};
+    QFile::remove(package);
+    auto background = olvaDownload(update.package(), "authenticator", olvaUpdateFolder());
+    auto running = runOlvaUpdate(&root, update);
+    EXPECT_TRUE(await(std::move(running)));
+    EXPECT_TRUE(await(std::move(background)).ok());
+    EXPECT_EQ(slow.requests(), 1);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST(OlvaUpdateProgress, SaysDownloadingThenTheRoundedPercentAndCancelsOnlyWhenAsked) {
     QWidget root;
     root.resize(400, 600);
     root.show();
@@ -273,9 +329,21 @@ TEST(OlvaUpdateProgress, SaysDownloadingThenTheRoundedPercentAndOnlyItsOwnerClos
         EXPECT_EQ(text->text(), QString::fromUtf8(c.shown)) << c.fraction;
         EXPECT_EQ(double(bar->value()) / bar->maximum(), c.fraction) << c.fraction;
     }
-    QTest::keyClick(dialog, Qt::Key_Escape);
+    // A tap outside leaves it; Escape and "Cancel" end it as cancelled.
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(dialog->isVisible());
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey);
+        auto* shown = new OlvaUpdateProgress(&root, QStringLiteral("🔐 TAVERO Authenticator"));
+        auto ending = shown->exec();
+        if (byKey)
+            QTest::keyClick(shown, Qt::Key_Escape);
+        else
+            QTest::mouseClick(shown->findChild<QPushButton*>("update-progress-cancel"),
+                              Qt::LeftButton);
+        EXPECT_EQ(test::await(std::move(ending)), OlvaUpdateProgress::cancelResult);
+    }
+    dialog->finish(QString());
 }
 
 TEST(OlvaOffer, ReadsThisDesktopsMapAndCountsNoInstallOffers) {

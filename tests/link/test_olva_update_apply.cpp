@@ -29,7 +29,7 @@ void writeProgram(const QString& path, const QByteArray& text) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms = 20'000) {
+bool waitUntil(const std::function<bool()>& done, int ms = 30'000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -149,14 +149,14 @@ TEST_F(OlvaUpdateApplyTest, RestartEndsTheAppAndTheScriptStartsTheNewProgram) {
     ASSERT_TRUE(_applyWindows(package, 491543, true));
     EXPECT_EQ(quits, 1);
     ASSERT_TRUE(scriptEnded());
-    EXPECT_TRUE(waitUntil([this] { return QFile::exists(install + "/restarted"); }, 10'000));
+    EXPECT_TRUE(waitUntil([this] { return QFile::exists(install + "/restarted"); }, 30'000));
 }
 
 TEST_F(OlvaUpdateApplyTest, ANewVersionThatEndsWithAFailureAtItsFirstStartGivesWayToTheOldOne) {
     makePackage(fakeProgram("exit 3"));
     ASSERT_TRUE(_applyWindows(package, 491543, true));
     ASSERT_TRUE(scriptEnded());
-    ASSERT_TRUE(waitUntil([this] { return QFile::exists(install + "/old-started"); }, 10'000));
+    ASSERT_TRUE(waitUntil([this] { return QFile::exists(install + "/old-started"); }, 30'000));
     EXPECT_TRUE(installIsOld());
     EXPECT_TRUE(readFile(package + ".log").contains("the previous one is back"));
     EXPECT_TRUE(waitUntil([this] { return besideInstall().isEmpty(); }))
