@@ -6,6 +6,7 @@ namespace keywell::cli {
 Command codeCommand();
 Command parseCommand();
 Command importCommand();
+Command exportCommand();
 Command backupOpenCommand();
 Command backupCreateCommand();
 Command registryCheckCommand();
@@ -13,8 +14,8 @@ Command releaseSignCommand();
 
 const QList<Command>& commands() {
     static const QList<Command> table = {
-        codeCommand(),         parseCommand(),         importCommand(),      backupOpenCommand(),
-        backupCreateCommand(), registryCheckCommand(), releaseSignCommand(),
+        codeCommand(),       parseCommand(),        importCommand(),        exportCommand(),
+        backupOpenCommand(), backupCreateCommand(), registryCheckCommand(), releaseSignCommand(),
     };
     return table;
 }
