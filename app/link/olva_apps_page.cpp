@@ -408,9 +408,10 @@ QWidget* OlvaAppsPage::_connectCard() {
         layout->addWidget(chips);
     } else {
         delete chips;
-        layout->addWidget(text(
-            rt(QStringLiteral("Nothing to share yet — fill in your details in this app first.")),
-            frame, QStringLiteral("muted"), QStringLiteral("olva-nothing-to-share")));
+        layout->addWidget(text(rt(QStringLiteral("Nothing to share yet — details you give another "
+                                                 "TAVERO app on this computer appear here.")),
+                               frame, QStringLiteral("muted"),
+                               QStringLiteral("olva-nothing-to-share")));
     }
 
     auto* actions = new QHBoxLayout;

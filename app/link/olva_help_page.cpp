@@ -9,8 +9,11 @@
 #include "ui/message_bar.h"
 #include "ui/plain_text.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,6 +176,20 @@ QCoro::Task<void> OlvaHelpPage::_load() {
     _loaded = true;
 }
 
+QCoro::Task<void> OlvaHelpPage::_serviceAnswered() {
+    QPointer<OlvaHelpPage> self(this);
+    if (!_offline || !_loaded)
+        co_return;
+    _offline = false;
+    _offlineLine->hide();
+    auto refreshing = olvaHelpRefresh();
+    std::optional<QList<OlvaTopic>> fresh = co_await refreshing;
+    if (!self || isClosed() || !fresh)
+        co_return;
+    _topics = std::move(*fresh);
+    _showTopics();
+}
+
 QCoro::Task<void> OlvaHelpPage::sendQuestion() {
     QPointer<OlvaHelpPage> self(this);
     const QString question = trimmed(_question->text());
@@ -195,6 +212,8 @@ QCoro::Task<void> OlvaHelpPage::sendQuestion() {
     _asking = false;
     _ask->setEnabled(true);
     _ask->setText(rt(QStringLiteral("Ask")));
+    if (reply)
+        _serviceAnswered();
     // The entry asked about is the first one with this question still unanswered.
     for (Chat& chat : _chats) {
         if (chat.question != question || chat.answer)
@@ -242,6 +261,9 @@ QCoro::Task<void> OlvaHelpPage::contact() {
     dialog->addWidget(caption);
     auto* message = new QPlainTextEdit;
     message->setObjectName(QStringLiteral("help-ticket-message"));
+    // Tab moves on to the buttons, as in every other field; Ctrl+Tab types a tab.
+    message->setTabChangesFocus(true);
+    message->installEventFilter(this);
     caption->setBuddy(message);
     // Enter in a one-line field moves on instead of sending a half-written request.
     name->setProperty(ui::enterMovesOnProperty, true);
@@ -277,18 +299,56 @@ QCoro::Task<void> OlvaHelpPage::contact() {
     const std::optional<nlohmann::ordered_json> reply = co_await posting;
     if (!self || isClosed())
         co_return;
+    if (reply)
+        _serviceAnswered();
     if (reply && reply->contains("ok") && (*reply)["ok"] == true) {
         const auto id = reply->find("ticket_id");
         const QString number = id == reply->end() ? QString()
                                : id->is_string()  ? QString::fromStdString(id->get<std::string>())
                                                   : QString::fromStdString(id->dump());
-        _snack(rt(QStringLiteral("Thank you — we will reply on your phone or email. Ticket no.")) +
-               QLatin1Char(' ') + number);
+        auto showing = _showTicket(number);
+        co_await showing;
     } else if (reply && reply->value("_status", 0) == 429) {
         _snack(rt(QStringLiteral("Too many requests — please try again later.")));
     } else {
         _snack(rt(QStringLiteral("Could not send — please try again.")));
     }
+}
+
+QCoro::Task<void> OlvaHelpPage::_showTicket(QString number) {
+    auto* dialog = new ui::Dialog(
+        this, rt(QStringLiteral("Contact support")),
+        rt(QStringLiteral("Thank you — we will reply on your phone or email. Ticket no.")));
+    dialog->setObjectName(QStringLiteral("help-ticket-sent"));
+    auto* shown = ui::plainLabel(number);
+    shown->setObjectName(QStringLiteral("help-ticket-number"));
+    shown->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    // The number is what the user quotes later: it can be selected, by mouse or keyboard.
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    dialog->addWidget(shown);
+    auto* copy = new QPushButton(t(QStringLiteral("Copy")));
+    copy->setObjectName(QStringLiteral("help-ticket-copy"));
+    copy->setCursor(Qt::PointingHandCursor);
+    connect(copy, &QPushButton::clicked, copy,
+            [number] { QApplication::clipboard()->setText(number); });
+    dialog->addWidget(copy);
+    dialog->addButton(t(QStringLiteral("OK")), QStringLiteral("ok"),
+                      ui::Dialog::ButtonStyle::Filled);
+    auto showing = dialog->exec();
+    co_await showing;
+}
+
+bool OlvaHelpPage::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Tab in the support message types the tab that Tab no longer types.
+    if (event->type() == QEvent::KeyPress &&
+        watched->objectName() == QLatin1String("help-ticket-message")) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
+    return ui::Page::eventFilter(watched, event);
 }
 
 void OlvaHelpPage::_snack(const QString& text) {

@@ -43,8 +43,16 @@ public:
     // Makes a source the selected topic and shows all topics (a source chip).
     void selectTopic(const QString& id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<void> _load();
+    // The service answered (a question or a ticket): the offline note goes, and topics that
+    // could not be fetched at the start are fetched now.
+    QCoro::Task<void> _serviceAnswered();
+    // The ticket's number after a sent request: shown until put away, selectable and copyable.
+    QCoro::Task<void> _showTicket(QString number);
     void _showChats();
     void _showTopics();
     QWidget* _topic(const OlvaTopic& topic, bool selected);

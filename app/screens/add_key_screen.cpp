@@ -8,6 +8,7 @@
 #include "ui/chooser_box.h"
 #include "ui/hud_colors.h"
 #include "ui/plain_text.h"
+#include "ui/secret_field.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -82,6 +83,8 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
     // A key is not a word: no completion, no prediction, no spell checking.
     _key->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
                               Qt::ImhSensitiveData);
+    // The key is the account's secret: dots unless the user asks to see it.
+    ui::makeSecretField(_key);
 
     auto* advanced = new QToolButton(content);
     advanced->setObjectName(QStringLiteral("add-advanced"));

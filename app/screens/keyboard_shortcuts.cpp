@@ -6,6 +6,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace keywell {
@@ -47,6 +48,37 @@ QString appCommandText(AppCommand command) {
     return QString();
 }
 
+QList<ShortcutLine> shortcutLines() {
+    const auto keys = [](std::initializer_list<QKeySequence> sequences) {
+        QStringList shown;
+        for (const QKeySequence& sequence : sequences)
+            shown << sequence.toString(QKeySequence::NativeText);
+        return shown.join(QStringLiteral(", "));
+    };
+    QList<ShortcutLine> lines;
+    for (const AppShortcut& shortcut : appShortcuts())
+        lines.append({keys({shortcut.keys}), appCommandText(shortcut.command)});
+    lines.append({keys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_C)}),
+                  t(QStringLiteral("Copy the selected code"))});
+    lines.append({keys({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}),
+                  t(QStringLiteral("Open the selected account's menu"))});
+    lines.append(
+        {keys({QKeySequence(Qt::Key_F2)}), t(QStringLiteral("Rename the selected account"))});
+    lines.append(
+        {keys({QKeySequence(Qt::Key_Delete)}), t(QStringLiteral("Delete the selected account"))});
+    lines.append({keys({QKeySequence(Qt::CTRL | Qt::Key_V)}),
+                  t(QStringLiteral("Add from a copied link or picture (on the scan screen)"))});
+    lines.append(
+        {QStringLiteral("1, 2, 3"), t(QStringLiteral("Pick that number of a sign-in request"))});
+    lines.append(
+        {keys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Minus)}),
+         t(QStringLiteral("Zoom in or out (also Ctrl + mouse wheel)"))});
+    lines.append({keys({QKeySequence(Qt::CTRL | Qt::Key_0)}), t(QStringLiteral("Back to 100 %"))});
+    lines.append({keys({QKeySequence(Qt::CTRL | Qt::Key_Tab)}),
+                  t(QStringLiteral("Type a tab in a message"))});
+    return lines;
+}
+
 QCoro::Task<void> showKeyboardShortcuts(QWidget* anchor) {
     auto* dialog = new ui::Dialog(anchor, t(QStringLiteral("Keyboard shortcuts")));
     dialog->setObjectName(QStringLiteral("shortcuts-dialog"));
@@ -57,17 +89,26 @@ QCoro::Task<void> showKeyboardShortcuts(QWidget* anchor) {
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(8);
     int row = 0;
-    for (const AppShortcut& shortcut : appShortcuts()) {
-        auto* keys = ui::plainLabel(shortcut.keys.toString(QKeySequence::NativeText), table);
+    for (const ShortcutLine& line : shortcutLines()) {
+        auto* keys = ui::plainLabel(line.keys, table);
         keys->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        auto* what = ui::plainLabel(appCommandText(shortcut.command), table);
+        auto* what = ui::plainLabel(line.what, table);
         what->setWordWrap(true);
         grid->addWidget(keys, row, 0);
         grid->addWidget(what, row, 1);
         ++row;
     }
     grid->setColumnStretch(1, 1);
-    dialog->addWidget(table);
+    // A short window scrolls the list rather than cutting it off.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("shortcuts-scroll"));
+    scroll->setWidget(table);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setMinimumHeight(120);
+    dialog->addWidget(scroll);
     dialog->addButton(t(QStringLiteral("OK")), QStringLiteral("ok"),
                       ui::Dialog::ButtonStyle::Filled);
     auto showing = dialog->exec();

@@ -15,6 +15,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace keywell {
@@ -203,6 +204,13 @@ LockScreen::~LockScreen() {
     // The lock may have opened by PIN while the reader still waits for a finger.
     if (_bioRunning && AppLock::biometricCancel)
         AppLock::biometricCancel();
+}
+
+void LockScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // What the screen shows besides the keypad stays; the keypad gets the rest of the height.
+    const int others = layout()->sizeHint().height() - _pad->sizeHint().height();
+    _pad->fitHeight(height() - others);
 }
 
 } // namespace keywell

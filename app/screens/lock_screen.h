@@ -27,6 +27,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The keypad takes smaller keys when the window is short (or the scale large).
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _refresh();

@@ -15,7 +15,8 @@ namespace keywell {
 
 namespace {
 
-constexpr int keySize = 68;
+constexpr int fullKeySize = 68;
+constexpr int smallestKeySize = 36;
 
 // The entry dots: filled for each digit entered, outlined for the rest.
 class PinDots final : public QWidget {
@@ -61,7 +62,6 @@ QPushButton* makeKey(const QString& name, QWidget* parent) {
     auto* key = new QPushButton(parent);
     key->setObjectName(QStringLiteral("pin-") + name);
     key->setProperty("variant", QStringLiteral("pin-key"));
-    key->setFixedSize(keySize, keySize);
     // Reached by Tab (Space presses it), never taken by a click, so the typed digits keep going
     // to the pad.
     key->setFocusPolicy(Qt::TabFocus);
@@ -76,22 +76,6 @@ PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(t(QStringLiteral("Enter your PIN")));
     const QColor text = QColor::fromRgba(hud::text);
-    setStyleSheet(
-        QStringLiteral("QPushButton[variant=\"pin-key\"] { background: %1; color: %2; border: 1px "
-                       "solid %3; border-radius: %4px; font-size: 24px; font-weight: 600; padding: "
-                       "0; }"
-                       "QPushButton[variant=\"pin-key\"]:hover { border-color: %5; }"
-                       "QPushButton[variant=\"pin-key\"]:pressed { background: %6; }"
-                       "QPushButton[variant=\"pin-key\"]:disabled { color: %7; }"
-                       "QPushButton[variant=\"pin-key\"]:focus { border: 2px solid %5; }"
-                       "QPushButton#pin-bio:disabled, QPushButton#pin-del { background: "
-                       "transparent; border: none; }")
-            .arg(QColor::fromRgba(hud::surface).name(), text.name(),
-                 QColor::fromRgba(hud::outline).name())
-            .arg(keySize / 2)
-            .arg(QColor::fromRgba(hud::accent).name(), QColor::fromRgba(hud::surfaceHighest).name(),
-                 QColor::fromRgba(hud::muted).name()));
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(22);
@@ -99,8 +83,7 @@ PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
     layout->addWidget(_dots, 0, Qt::AlignHCenter);
 
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(22);
-    grid->setVerticalSpacing(14);
+    _grid = grid;
     for (int digit = 0; digit <= 9; ++digit) {
         QPushButton* key = makeKey(QString::number(digit), this);
         key->setText(QString::number(digit));
@@ -133,6 +116,55 @@ PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
     layout->addLayout(grid);
     layout->setAlignment(grid, Qt::AlignHCenter);
     setOnBiometric({});
+    _applyKeySize(fullKeySize);
+}
+
+int PinPad::_heightFor(int size) const {
+    // The dots, the gap under them, four rows and the three gaps between them.
+    const int gap = qMax(6, size * 14 / fullKeySize);
+    return _dots->sizeHint().height() + qMax(10, size * 22 / fullKeySize) + 4 * size + 3 * gap;
+}
+
+void PinPad::fitHeight(int height) {
+    int size = fullKeySize;
+    while (size > smallestKeySize && _heightFor(size) > height)
+        size -= 2;
+    if (size != _keySize)
+        _applyKeySize(size);
+}
+
+QSize PinPad::minimumSizeHint() const {
+    const int gap = qMax(10, smallestKeySize * 22 / fullKeySize);
+    return {3 * smallestKeySize + 2 * gap, _heightFor(smallestKeySize)};
+}
+
+void PinPad::_applyKeySize(int size) {
+    _keySize = size;
+    for (QPushButton* key : _digits)
+        key->setFixedSize(size, size);
+    _bio->setFixedSize(size, size);
+    _delete->setFixedSize(size, size);
+    _grid->setHorizontalSpacing(qMax(10, size * 22 / fullKeySize));
+    _grid->setVerticalSpacing(qMax(6, size * 14 / fullKeySize));
+    static_cast<QVBoxLayout*>(layout())->setSpacing(qMax(10, size * 22 / fullKeySize));
+    const QColor text = QColor::fromRgba(hud::text);
+    setStyleSheet(
+        QStringLiteral("QPushButton[variant=\"pin-key\"] { background: %1; color: %2; border: 1px "
+                       "solid %3; border-radius: %4px; font-size: %8px; font-weight: 600; padding: "
+                       "0; }"
+                       "QPushButton[variant=\"pin-key\"]:hover { border-color: %5; }"
+                       "QPushButton[variant=\"pin-key\"]:pressed { background: %6; }"
+                       "QPushButton[variant=\"pin-key\"]:disabled { color: %7; }"
+                       "QPushButton[variant=\"pin-key\"]:focus { border: 2px solid %5; }"
+                       "QPushButton#pin-bio:disabled, QPushButton#pin-del { background: "
+                       "transparent; border: none; }")
+            .arg(QColor::fromRgba(hud::surface).name(), text.name(),
+                 QColor::fromRgba(hud::outline).name())
+            .arg(size / 2)
+            .arg(QColor::fromRgba(hud::accent).name(), QColor::fromRgba(hud::surfaceHighest).name(),
+                 QColor::fromRgba(hud::muted).name())
+            .arg(qMax(16, size * 24 / fullKeySize)));
+    updateGeometry();
 }
 
 void PinPad::setValue(const QString& value) {

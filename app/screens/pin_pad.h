@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+class QGridLayout;
 class QPushButton;
 
 namespace keywell {
@@ -28,6 +29,12 @@ public:
     void setOnChanged(Changed onChanged) { _onChanged = std::move(onChanged); }
     // An empty handler takes the biometric key away.
     void setOnBiometric(Biometric onBiometric);
+    // Sizes the keys so the whole pad fits `height` (between a small and the full key size; the
+    // rows always keep a gap), so a short window or a large scale still shows the "0".
+    void fitHeight(int height);
+    int keySize() const { return _keySize; }
+    // The pad with its smallest keys: what a screen may shrink it to.
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -36,6 +43,8 @@ protected:
 
 private:
     void _press(const QString& next);
+    void _applyKeySize(int size);
+    int _heightFor(int size) const;
     void _update();
 
     int _length;
@@ -46,6 +55,8 @@ private:
     QList<QPushButton*> _digits;
     QPushButton* _delete;
     QPushButton* _bio;
+    QGridLayout* _grid = nullptr;
+    int _keySize = 0;
 };
 
 } // namespace keywell

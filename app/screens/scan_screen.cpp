@@ -7,6 +7,7 @@
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/secret_field.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -87,6 +88,8 @@ ScanScreen::ScanScreen(QWidget* anchor)
     _paste->setObjectName(QStringLiteral("scan-paste"));
     _paste->setPlaceholderText(t(QStringLiteral("…or paste the link here")));
     _paste->setAccessibleName(_paste->placeholderText());
+    // A setup link carries the account's secret: dots unless the user asks to see it.
+    ui::makeSecretField(_paste);
     auto* use = new QPushButton(t(QStringLiteral("Use")), this);
     use->setObjectName(QStringLiteral("scan-use"));
     use->setProperty("variant", QStringLiteral("filled"));

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace keywell {
@@ -146,6 +147,13 @@ QCoro::Task<void> SetupPinScreen::_store(QString pin) {
     _pad->setFocus(Qt::OtherFocusReason);
     _update();
     emit finished();
+}
+
+void SetupPinScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // What the screen shows besides the keypad stays; the keypad gets the rest of the height.
+    const int others = layout()->sizeHint().height() - _pad->sizeHint().height();
+    _pad->fitHeight(height() - others);
 }
 
 } // namespace keywell

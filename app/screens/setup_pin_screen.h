@@ -33,6 +33,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The keypad takes smaller keys when the window is short (or the scale large).
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _typed(const QString& entry);

@@ -82,6 +82,10 @@ const char* svgBody(Icon icon) {
         return R"(<circle cx="8" cy="12" r="4" fill="none" stroke="C" stroke-width="1.8"/><path d="M12 12h9M18 12v3M15.5 12v2.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
     case Icon::Person:
         return R"(<circle cx="12" cy="8" r="3.8" fill="none" stroke="C" stroke-width="1.8"/><path d="M4.5 20c1-3.6 3.9-5.5 7.5-5.5s6.5 1.9 7.5 5.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
+    case Icon::Eye:
+        return R"(<path d="M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12Z" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/><circle cx="12" cy="12" r="3" fill="none" stroke="C" stroke-width="1.8"/>)";
+    case Icon::EyeOff:
+        return R"(<path d="M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12Z" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/><circle cx="12" cy="12" r="3" fill="none" stroke="C" stroke-width="1.8"/><path d="M4 20L20 4" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)";
     case Icon::Blocked:
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.9"/><path d="M6 6l12 12" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)";
     }

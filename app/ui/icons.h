@@ -43,6 +43,8 @@ enum class Icon {
     Update,
     Check,
     OpenExternal,
+    Eye,
+    EyeOff,
 };
 
 // The icon drawn in one colour at a logical size, for the device pixel ratio of the screen.

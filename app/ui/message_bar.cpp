@@ -6,6 +6,9 @@
 #include "ui/overlay.h"
 #include "ui/plain_text.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +21,41 @@ namespace {
 const QString barName = QStringLiteral("message-bar");
 // Clear of the bottom navigation bar and the add button.
 constexpr int bottomMargin = 88;
+// Below the title bar, when the bottom would cover what the user just used.
+constexpr int topMargin = 68;
+
+// Where `widget` (or, in a list, its row) is, in `host`'s coordinates.
+QRect usedPlace(QWidget* widget, QWidget* host, const QPoint* at) {
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget->parentWidget());
+        view != nullptr && widget == view->viewport()) {
+        widget = view;
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+        const QModelIndex index = at != nullptr
+                                      ? view->indexAt(view->viewport()->mapFrom(host, *at))
+                                      : view->currentIndex();
+        if (!index.isValid())
+            return {};
+        const QRect row = view->visualRect(index);
+        return QRect(view->viewport()->mapTo(host, row.topLeft()), row.size());
+    }
+    return QRect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+}
+
+// The controls the user just used: the one with the keyboard and the one under the pointer.
+QList<QRect> usedPlaces(QWidget* host, const QWidget* bar) {
+    QList<QRect> places;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && host->isAncestorOf(focused) && !bar->isAncestorOf(focused))
+        places.append(usedPlace(focused, host, nullptr));
+    const QPoint pointer = host->mapFromGlobal(QCursor::pos());
+    if (host->rect().contains(pointer)) {
+        QWidget* under = host->childAt(pointer);
+        if (under != nullptr && under != bar && !bar->isAncestorOf(under))
+            places.append(usedPlace(under, host, &pointer));
+    }
+    return places;
+}
 } // namespace
 
 MessageBar* MessageBar::current(QWidget* anchor) {
@@ -77,6 +115,13 @@ MessageBar::MessageBar(QWidget* anchor, const QString& text, int displayMs,
     // change); one shown on the host itself stays until its time is up.
     if (QWidget* home = homeOf(anchor); home != nullptr)
         connect(home, &QObject::destroyed, this, [this] { close(false); });
+    // A message never covers the control the user just used (a row near the bottom, a button
+    // at the foot of a page): it then shows at the top instead.
+    const QRect bottom = _geometryAt(false);
+    for (const QRect& used : usedPlaces(host, this)) {
+        if (used.isValid() && used.intersects(bottom) && !used.intersects(_geometryAt(true)))
+            _atTop = true;
+    }
     place();
     QWidget::show();
     raise();
@@ -106,13 +151,17 @@ void MessageBar::close(bool actionTaken) {
     deleteLater();
 }
 
-void MessageBar::place() {
+QRect MessageBar::_geometryAt(bool top) {
     const QRect area = parentWidget()->rect();
     const int width = qMin(560, area.width() - 32);
     setFixedWidth(width);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry(area.center().x() - width / 2, area.bottom() + 1 - bottomMargin - height, width,
-                height);
+    const int y = top ? area.top() + topMargin : area.bottom() + 1 - bottomMargin - height;
+    return QRect(area.center().x() - width / 2, y, width, height);
+}
+
+void MessageBar::place() {
+    setGeometry(_geometryAt(_atTop));
 }
 
 bool MessageBar::event(QEvent* event) {

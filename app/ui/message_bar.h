@@ -36,6 +36,8 @@ public:
 
     // How long the message stays once drawn, or keptUntilActed.
     int displayMs() const { return _displayMs; }
+    // Shown at the top, since at the bottom it would have covered what the user just used.
+    bool isAtTop() const { return _atTop; }
     // Takes the message away now, as if it had timed out.
     void dismiss() { close(false); }
 
@@ -50,10 +52,12 @@ private:
     MessageBar(QWidget* anchor, const QString& text, int displayMs, const QString& actionText);
     void close(bool actionTaken);
     void place();
+    QRect _geometryAt(bool top);
 
     int _displayMs;
     QTimer _timer;
     bool _closed = false;
+    bool _atTop = false;
     Completion<bool> _result;
 };
 

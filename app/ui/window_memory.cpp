@@ -84,9 +84,17 @@ void WindowMemory::restore() {
         if (rect.isValid())
             saved.insert(lastScreen, rect);
     }
-    const QRect firstFrame = _window->frameGeometry();
-    const QRect place = placeWindow(screens, saved, lastScreen, _window->size(),
-                                    firstFrame.topLeft(), frameAllowance);
+    // The first time, a size that suits the screen, in its middle.
+    QSize firstSize = _window->size();
+    QPoint firstOrigin = _window->frameGeometry().topLeft();
+    if (!screens.isEmpty()) {
+        const QSize room = screens.constFirst().available.size();
+        firstSize = firstWindowSize(room);
+        firstOrigin = QPoint((room.width() - firstSize.width()) / 2,
+                             (room.height() - firstSize.height()) / 2);
+    }
+    const QRect place =
+        placeWindow(screens, saved, lastScreen, firstSize, firstOrigin, frameAllowance);
     _window->setGeometry(place);
     if (_preferences.integer(kMaximizedKey).value_or(0) == 1 && saved.contains(lastScreen))
         _window->setWindowState(_window->windowState() | Qt::WindowMaximized);

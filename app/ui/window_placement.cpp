@@ -16,6 +16,13 @@ QRect fitInside(QRect content, const QRect& area, QMargins frame) {
     return QRect(QPoint(x, y), size);
 }
 
+QSize firstWindowSize(QSize available) {
+    const auto side = [](int room, int least, int most) {
+        return qMin(room, std::clamp(room * 2 / 3, least, most));
+    };
+    return {side(available.width(), 720, 1600), side(available.height(), 540, 1000)};
+}
+
 QRect placeWindow(const QList<ScreenArea>& screens, const QHash<QString, QRect>& saved,
                   const QString& lastScreen, QSize firstSize, QPoint firstOrigin, QMargins frame) {
     if (screens.isEmpty())

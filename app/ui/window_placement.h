@@ -28,6 +28,10 @@ struct ScreenArea {
 QRect placeWindow(const QList<ScreenArea>& screens, const QHash<QString, QRect>& saved,
                   const QString& lastScreen, QSize firstSize, QPoint firstOrigin, QMargins frame);
 
+// The size of the very first window on a screen with `available` room: about two thirds of it
+// each way, at least 720 x 540 and at most 1600 x 1000, never more than the room there is.
+QSize firstWindowSize(QSize available);
+
 // `content` plus `frame` kept inside `area`.
 QRect fitInside(QRect content, const QRect& area, QMargins frame);
 

@@ -192,8 +192,8 @@ TEST_F(AppsPageTest, ChipsFollowTheProfileKeyOrderAndConnectNeedsOne) {
         const auto* nothing = find<QLabel>("olva-nothing-to-share");
         EXPECT_EQ(nothing != nullptr, c.chips.isEmpty()) << c.name;
         if (nothing != nullptr) {
-            EXPECT_EQ(nothing->text(),
-                      "Nothing to share yet — fill in your details in this app first.");
+            EXPECT_EQ(nothing->text(), "Nothing to share yet — details you give another TAVERO app "
+                                       "on this computer appear here.");
         }
         delete page;
     }

@@ -8,8 +8,10 @@
 #include "support/memory_preferences.h"
 #include "ui/overlay.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -215,12 +217,39 @@ TEST_F(HelpTest, ATicketNeedsAMessageAndAContactAndIsKeptAcrossARestart) {
     EXPECT_EQ(message(), "Please write your message and a phone number or email.");
     EXPECT_EQ(service.server->help().ticketCount(), 0);
 
+    // Tab leaves the message for the buttons; Ctrl+Tab types a tab.
     auto second = page->contact();
+    QApplication::processEvents();
+    auto* text = root.findChild<QPlainTextEdit*>("help-ticket-message");
+    ASSERT_NE(text, nullptr);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(text->toPlainText(), "\t");
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_EQ(text->toPlainText(), "\t");
+    EXPECT_NE(QApplication::focusWidget(), text);
     fill("  Asha  ", " +91 98765 43210 ", "My codes are refused since yesterday.");
+
+    // The ticket's number stays on the success state until put away, selectable and copyable.
+    QLabel* number = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            number = root.findChild<QLabel*>("help-ticket-number");
+            return number != nullptr && number->isVisible();
+        },
+        10'000));
+    EXPECT_TRUE(number->text().startsWith("T-")) << number->text().toStdString();
+    EXPECT_TRUE(number->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(number->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(root.findChild<QLabel*>("dialog-text")->text(),
+              "Thank you — we will reply on your phone or email. Ticket no.");
+    QGuiApplication::clipboard()->setText("before");
+    QTest::mouseClick(root.findChild<QPushButton*>("help-ticket-copy"), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), number->text());
+    QTest::qWait(50);
+    EXPECT_TRUE(number->isVisible()); // copying does not put it away
+    QTest::mouseClick(root.findChild<QPushButton*>("dialog-ok"), Qt::LeftButton);
     await(std::move(second));
-    EXPECT_TRUE(
-        message().startsWith("Thank you — we will reply on your phone or email. Ticket no. T-"))
-        << message().toStdString();
     EXPECT_EQ(service.server->help().ticketCount(), 1);
 
     // Stored in its database file before the answer: a new service finds it.
@@ -251,4 +280,27 @@ TEST_F(HelpTest, TheServiceRefusesBadTicketsAndServesTheHelpCentre) {
     EXPECT_EQ(page->status, 200);
     EXPECT_TRUE(page->body.contains("<section id=\"backup\">"));
     EXPECT_TRUE(page->body.contains("Choose a PIN"));
+}
+
+// Opened while the service was away, the page says it shows the saved help; as soon as the
+// service answers (here a question) the note goes and the service's topics come in.
+TEST_F(HelpTest, TheOfflineNoteGoesAsSoonAsTheServiceAnswers) {
+    serveTopics(twoTopics);
+    service.shutDown();
+    OlvaHelpPage* page = openPage();
+    auto* note = page->findChild<QWidget*>("olva-help-offline");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(page->offline());
+
+    service.restart();
+    page->findChild<QLineEdit*>("olva-help-ask")->setText("pin");
+    await(page->sendQuestion());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_FALSE(page->offline());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return idsOf(page->topics()) == QStringList{"backup", "pin"};
+        },
+        10'000));
 }

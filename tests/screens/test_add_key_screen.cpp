@@ -1,6 +1,7 @@
 #include "screen_fixture.h"
 #include "screens/add_key_screen.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -102,4 +103,22 @@ TEST_F(AddKeyScreenTest, DuplicateKeepsTheFormOpenWithItsValues) {
     // The message stays until the next save replaces it.
     find<QLineEdit>("add-key")->setText("x");
     EXPECT_EQ(saveAndError(), "That key is not valid — check it and try again.");
+}
+
+// The setup key is the account's secret: dots on screen until the eye at the field's end shows
+// it, and hidden again by the same eye; what is typed is kept either way.
+TEST_F(AddKeyScreenTest, TheKeyShowsAsDotsUntilTheEyeShowsIt) {
+    auto* key = find<QLineEdit>("add-key");
+    ASSERT_NE(key, nullptr);
+    key->setText("JBSWY3DPEHPK3PXP");
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    auto* eye = key->findChild<QAction*>("add-key-reveal");
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->text(), "Show");
+    eye->trigger();
+    EXPECT_EQ(key->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(eye->text(), "Hide");
+    eye->trigger();
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(key->text(), "JBSWY3DPEHPK3PXP");
 }

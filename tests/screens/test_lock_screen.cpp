@@ -208,3 +208,29 @@ TEST_F(LockFlowTest, TheTenthWrongPinWithEraseOnReturnsToPinSetupWithAnEmptyVaul
     EXPECT_TRUE(box->values.isEmpty());
     EXPECT_EQ(message(), "Too many wrong PINs — everything in this app was erased.");
 }
+
+// A short window (down to 640 x 480, or a scale of 2 on a 1280 x 720 screen) gets smaller keys:
+// every key, the "0" included, is inside the window and the rows never touch; a tall one keeps
+// the full size.
+TEST_F(LockScreenTest, TheKeypadFitsShortWindows) {
+    start();
+    const struct {
+        int width, height;
+        bool fullSize;
+    } cases[] = {{1000, 800, true}, {640, 480, false}, {640, 340, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        window->resize(c.width, c.height);
+        QApplication::processEvents();
+        const QRect area = window->rect();
+        const auto place = [&](const QString& name) {
+            QWidget* key = find(name);
+            return QRect(key->mapTo(window, QPoint(0, 0)), key->size());
+        };
+        for (const char* key : {"pin-1", "pin-3", "pin-0", "pin-del"})
+            EXPECT_TRUE(area.contains(place(key))) << key;
+        EXPECT_GE(place("pin-4").top() - place("pin-1").bottom(), 6);
+        EXPECT_GE(place("pin-0").top() - place("pin-7").bottom(), 6);
+        EXPECT_EQ(screen->pad()->keySize() == 68, c.fullSize);
+    }
+}

@@ -3,6 +3,7 @@
 #include "screens/scan_screen.h"
 #include "support/qr_image.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,14 @@ protected:
 TEST_F(ScanScreenTest, PasteIsTrimmedAndFinishesOnce) {
     auto* paste = find<QLineEdit>("scan-paste");
     EXPECT_EQ(paste->placeholderText(), "…or paste the link here");
+    // A pasted link carries the secret: dots until the eye shows it.
+    EXPECT_EQ(paste->echoMode(), QLineEdit::Password);
+    auto* eye = paste->findChild<QAction*>("scan-paste-reveal");
+    ASSERT_NE(eye, nullptr);
+    eye->trigger();
+    EXPECT_EQ(paste->echoMode(), QLineEdit::Normal);
+    eye->trigger();
+    EXPECT_EQ(paste->echoMode(), QLineEdit::Password);
     // An empty field does nothing.
     paste->setText("   ");
     click("scan-use");

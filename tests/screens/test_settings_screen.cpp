@@ -327,3 +327,22 @@ TEST_F(SettingsScreenTest, EraseReachedFromTheIdentityCheckEmptiesMemoryToo) {
     EXPECT_TRUE(services.vault->accounts().isEmpty());
     EXPECT_TRUE(box->values.isEmpty());
 }
+
+// The shortcuts list names every key the app acts on, not only the window-wide ones: copying,
+// the row menu, rename and delete on the list, pasting on the scanner, the sign-in numbers and
+// the zoom.
+TEST_F(SettingsScreenTest, TheShortcutsListNamesEveryKeyTheAppTakes) {
+    click("settings-shortcuts");
+    QWidget* table = dialog("shortcuts-table");
+    ASSERT_NE(table, nullptr);
+    QStringList shown;
+    for (QLabel* label : table->findChildren<QLabel*>())
+        shown << label->text();
+    const QString all = shown.join('\n');
+    for (const char* expected :
+         {"Ctrl+N", "Ctrl+F", "Ctrl+L", "Ctrl+Q", "F5", "Return, Ctrl+C", "Shift+F10, Menu", "F2",
+          "Del", "Ctrl+V", "1, 2, 3", "Ctrl++, Ctrl+-", "Ctrl+0", "Copy the selected code",
+          "Zoom in or out (also Ctrl + mouse wheel)"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                 << all.toStdString();
+}

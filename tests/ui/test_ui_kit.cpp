@@ -12,6 +12,7 @@
 #include "ui/plain_text.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -436,4 +437,37 @@ TEST(Kit, AChooserTakesTheWheelOnlyWithTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
     EXPECT_TRUE(wheel());
     EXPECT_EQ(box->currentIndex(), 1);
+}
+
+// A message shows at the bottom unless it would cover the control the user just used (the one
+// with the keyboard, or under the pointer): then at the top.
+TEST(MessageBars, NeverCoverTheControlJustUsed) {
+    Host host;
+    host.screen->resize(host.root->size());
+    host.screen->show();
+    host.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.root.get()));
+    auto* top = new QPushButton("Top", host.screen);
+    top->setGeometry(300, 20, 200, 40);
+    auto* bottom = new QPushButton("Use", host.screen);
+    bottom->setGeometry(300, 600 - 88 - 30, 200, 40);
+    top->show();
+    bottom->show();
+    QCursor::setPos(host.root->mapToGlobal(QPoint(5, 300)));
+    const struct {
+        QPushButton* used;
+        bool atTop;
+    } cases[] = {{top, false}, {bottom, true}};
+    for (const auto& c : cases) {
+        c.used->setFocus();
+        QCoreApplication::processEvents();
+        auto showing = MessageBar::show(host.screen, "Added: Example");
+        MessageBar* bar = MessageBar::current(host.screen);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isAtTop(), c.atTop) << c.used->text().toStdString();
+        const QRect used(c.used->mapTo(host.root.get(), QPoint(0, 0)), c.used->size());
+        EXPECT_FALSE(bar->geometry().intersects(used));
+        bar->dismiss();
+        EXPECT_TRUE(finished(showing));
+    }
 }

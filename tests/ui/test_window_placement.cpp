@@ -118,3 +118,16 @@ TEST(WindowPlacement, TheWindowAndItsFrameAlwaysLieWithinTheScreen) {
 }
 
 } // namespace
+
+// The first window is about two thirds of the screen's room each way, within limits, and never
+// larger than the room.
+TEST(WindowPlacement, TheFirstSizeFollowsTheScreen) {
+    const struct {
+        QSize room, first;
+    } cases[] = {
+        {{1920, 1040}, {1280, 693}}, {{3840, 2100}, {1600, 1000}}, {{1280, 680}, {853, 540}},
+        {{800, 560}, {720, 540}},    {{640, 440}, {640, 440}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(firstWindowSize(c.room), c.first) << c.room.width() << "x" << c.room.height();
+}
