@@ -1,8 +1,9 @@
 // Prints where the real interface places the keys a script has to press, in the coordinates of
-// a 1280 x 720 window: the lock screen's keypad ("pin-0" .. "pin-9"), the first account row, the
-// help and apps buttons, and on the settings tab the restore row and the language chooser.
-// The keypad takes no hardware keyboard, so the screenshot and benchmark scripts click these
-// points with xdotool. Same fonts and size as the real window, hence the same layout.
+// a window of the size given as "WIDTHxHEIGHT" (1280 x 720 by default): the lock screen's keypad
+// ("pin-0" .. "pin-9"), the first account row, the help and apps buttons, and on the settings tab
+// the restore row and the language chooser. The keypad takes no hardware keyboard, so the
+// screenshot and benchmark scripts click these points with xdotool. Same fonts and size as the real
+// window, hence the same layout.
 #include "auth_app.h"
 #include "home_shell.h"
 #include "probe_support.h"
@@ -21,8 +22,14 @@ int main(int argc, char** argv) {
     QList<OtpAccount> accounts = bench::sampleAccounts(5);
     accounts.first().id = QStringLiteral("first");
     Services services = bench::memoryServices(accounts, QStringLiteral("123456"));
+    QSize size(1280, 720);
+    if (argc > 1) {
+        const QStringList parts = QString::fromLocal8Bit(argv[1]).split(QLatin1Char('x'));
+        if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
+            size = QSize(parts[0].toInt(), parts[1].toInt());
+    }
     QWidget window;
-    window.resize(1280, 720);
+    window.resize(size);
     auto* root = new AuthApp(services, &window);
     root->resize(window.size());
     window.show();

@@ -20,6 +20,9 @@
 #   apps.png         the apps page with an update of this app waiting, and a shared profile
 #   apps-hi.png      the same in Hindi
 #                    (both from a maker-service started here, like placements.png)
+#   codes-800.png    the codes screen in an 800 x 600 window (two columns)
+#   approvals-keyboard.png  a sign-in request on the "Approve" tab, its first number reached by
+#                    Tab (the focus ring), from a maker-service started here
 # Usage: scripts/screenshot.sh [OUT_DIR]   (default build/screenshots)
 # KEYWELL_BUILD_JOBS caps the build's jobs (all cores otherwise).
 set -euo pipefail
@@ -163,6 +166,39 @@ PY
         stop_app
         saved="$saved $shot"
     done
+    kill "$service" && wait "$service" 2>/dev/null || true
+
+    # A sign-in request answered from the keyboard: pair through a family link (confirmed with
+    # Tab and Enter), start a sign-in on the service, then Tab to its first number.
+    build/service/maker-service --listen "127.0.0.1:$port" --data "$scratch/apps-data" \
+        >/dev/null 2>&1 &
+    service=$!
+    sleep 0.5
+    api=http://127.0.0.1:$port/demo/api
+    post() { # path body: the reply's body
+        python3 -c 'import sys, urllib.request as u
+r = u.Request(sys.argv[1], sys.argv[2].encode(), {"Content-Type": "application/json"})
+print(u.urlopen(r).read().decode())' "$api/$1" "$2"
+    }
+    token=$(post pairing '{"username": "asha"}' |
+        python3 -c 'import json, sys; print(json.load(sys.stdin)["token"])')
+    export KEYWELL_DATA_DIR=$scratch/approve/data KEYWELL_CONFIG_DIR=$scratch/approve/config
+    build/bench/seed_data 3 123456 >/dev/null
+    start_app build/host/keywell "olvaauthenticator://open/pair?t=$token&s=http://127.0.0.1:$port"
+    window=$(wait_window)
+    sleep 1
+    type_pin "$window" 123456
+    sleep 1.5
+    xdotool key --window "$window" Tab Return
+    sleep 2
+    post signin '{"username": "asha", "agent": "Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0"}' \
+        >/dev/null
+    sleep 4
+    xdotool key --window "$window" ctrl+1 ctrl+2 Tab Tab
+    sleep 0.5
+    import -window "$window" "$out/approvals-keyboard.png"
+    stop_app
+    saved="$saved $out/approvals-keyboard.png"
     kill "$service" && wait "$service" 2>/dev/null || true
 else
     echo "The build's service port is taken or not on this machine: no placements shot."

@@ -61,11 +61,22 @@ wait_window() {
     timeout 20 xdotool search --sync --onlyvisible --name "^TAVERO" | head -n 1
 }
 
+# The places of build/bench/ui_geometry for the window's present size (the first window is
+# sized from the screen), in UI_GEOMETRY; measured again only when the size changes.
+ui_places() { # window
+    local size
+    size=$(xdotool getwindowgeometry "$1" | awk '/Geometry:/ { print $2 }')
+    if [ "$size" != "${UI_GEOMETRY_SIZE:-}" ]; then
+        UI_GEOMETRY=$(build/bench/ui_geometry "$size" 2>/dev/null)
+        UI_GEOMETRY_SIZE=$size
+    fi
+}
+
 # Enters a PIN on the window's keypad by clicking its keys, PAUSE seconds apart (default
 # 0.05); their places come from build/bench/ui_geometry (the keypad takes no hardware keyboard).
 type_pin() { # window pin [pause]
     local window=$1 pin=$2 pause=${3:-0.05} digit x y
-    [ -n "${UI_GEOMETRY:-}" ] || UI_GEOMETRY=$(build/bench/ui_geometry 2>/dev/null)
+    ui_places "$window"
     for digit in $(echo "$pin" | grep -o .); do
         read -r x y < <(echo "$UI_GEOMETRY" | awk -v k="pin-$digit" '$1 == k { print $2, $3 }')
         xdotool mousemove --window "$window" "$x" "$y" click 1
@@ -76,7 +87,7 @@ type_pin() { # window pin [pause]
 # Right-clicks the first account row (opens its menu).
 open_first_row_menu() {
     local window=$1 x y
-    [ -n "${UI_GEOMETRY:-}" ] || UI_GEOMETRY=$(build/bench/ui_geometry 2>/dev/null)
+    ui_places "$window"
     read -r x y < <(echo "$UI_GEOMETRY" | awk '$1 == "first-row" { print $2, $3 }')
     xdotool mousemove --window "$window" "$x" "$y" click 3
 }
@@ -84,7 +95,7 @@ open_first_row_menu() {
 # Clicks a control whose place build/bench/ui_geometry prints ("help-button", ...).
 click_named() {
     local window=$1 name=$2 x y
-    [ -n "${UI_GEOMETRY:-}" ] || UI_GEOMETRY=$(build/bench/ui_geometry 2>/dev/null)
+    ui_places "$window"
     read -r x y < <(echo "$UI_GEOMETRY" | awk -v k="$name" '$1 == k { print $2, $3 }')
     xdotool mousemove --window "$window" "$x" "$y" click 1
 }
