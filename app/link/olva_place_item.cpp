@@ -420,6 +420,7 @@ QWidget* OlvaPlaceItem::_cards(const nlohmann::json& item) {
     const int pictureHeight = _compact ? compactHeight() - 2 * compactMargin - 8 : 110;
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("place-cards"));
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

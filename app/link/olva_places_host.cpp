@@ -29,6 +29,8 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    // The controls inside take the keyboard, not the scrolling frame around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The viewport and the content are see-through: the strip or the card paints the colour.
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -40,6 +42,14 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
             "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
             .arg(QColor::fromRgba(hud::outline).name()));
     return scroll;
+}
+
+// The height a scroll area's content takes at a width without scrolling: what its wrapped lines
+// need, and never less than its minimum, which the scroll area keeps to.
+int contentHeight(const QWidget* content, int width) {
+    const int wrapped = content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                     : content->sizeHint().height();
+    return std::max(wrapped, content->minimumSizeHint().height());
 }
 
 // The pop-up: a dimmed layer that covers the app and takes every click, wheel turn and key,
@@ -125,8 +135,7 @@ protected:
 private:
     void _place() {
         const int width = std::max(1, std::min(popupMaxWidth, this->width() - 2 * popupMargin));
-        const int wanted = _content->hasHeightForWidth() ? _content->heightForWidth(width)
-                                                         : _content->sizeHint().height();
+        const int wanted = contentHeight(_content, width);
         const int height = std::max(1, std::min(wanted, this->height() - 2 * popupMargin));
         _card->setGeometry(QRect(QPoint((this->width() - width) / 2, (this->height() - height) / 2),
                                  QSize(width, height)));
@@ -268,8 +277,7 @@ void OlvaPlacesHost::_limitStrips() {
         if (strip == nullptr)
             continue;
         const QWidget* column = static_cast<QScrollArea*>(strip)->widget();
-        const int wanted = column->hasHeightForWidth() ? column->heightForWidth(width())
-                                                       : column->sizeHint().height();
+        const int wanted = contentHeight(column, width());
         const int shown = std::min(wanted, lines + 2);
         const bool fits = shown <= room && height() > 0;
         strip->setVisible(fits);

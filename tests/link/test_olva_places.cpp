@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
@@ -423,12 +425,19 @@ TEST_F(PlacesTest, APopUpFitsItsCardAndHoldsTheKeyboardUntilClosed) {
     EXPECT_LT(closeArea.top(), 20);
     EXPECT_GT(closeArea.left(), card->width() - 60);
     EXPECT_TRUE(close->isVisible());
+    // It fits the window, so nothing scrolls.
+    auto* scroll = card->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+        << scroll->widget()->height() << " in " << scroll->viewport()->height();
 
     // The keyboard starts on the cross; Tab goes round the card, never to the field behind.
     EXPECT_EQ(QApplication::focusWidget(), close);
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget())) << i;
+        // Always a control that shows it has the keyboard, never the scrolling frame.
+        EXPECT_EQ(qobject_cast<QScrollArea*>(QApplication::focusWidget()), nullptr) << i;
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
