@@ -1,12 +1,10 @@
 #include "link/olva_picture_budget.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 namespace keywell {
-
-OlvaPictureBudget::OlvaPictureBudget(qint64 capacity, QObject* parent)
-    : QObject(parent), _capacity(capacity) {}
 
 bool OlvaPictureBudget::tryTake(qint64 bytes) {
     if (bytes < 0 || bytes > _capacity - _used)
@@ -18,7 +16,10 @@ bool OlvaPictureBudget::tryTake(qint64 bytes) {
 
 void OlvaPictureBudget::give(qint64 bytes) {
     _used = std::max<qint64>(0, _used - bytes);
-    emit released();
+    // Every waiter tries again; those that still do not fit wait anew. They resume from the event
+    // loop, after the caller has finished what it does with the room it left.
+    for (ui::Completion<bool>& waiter : std::exchange(_waiting, {}))
+        waiter.complete(true);
 }
 
 QCoro::Task<bool> OlvaPictureBudget::take(qint64 bytes, std::chrono::milliseconds timeout) {
@@ -29,10 +30,11 @@ QCoro::Task<bool> OlvaPictureBudget::take(qint64 bytes, std::chrono::millisecond
         const qint64 left = deadline.remainingTime();
         if (left <= 0)
             co_return false;
-        auto waiting = qCoro(this, &OlvaPictureBudget::released, std::chrono::milliseconds(left));
-        const auto heard = co_await waiting;
-        if (!heard)
-            co_return false;
+        ui::Completion<bool> woken;
+        _waiting.push_back(woken);
+        QTimer::singleShot(std::chrono::milliseconds(left), QCoreApplication::instance(),
+                           [woken]() mutable { woken.complete(false); });
+        co_await woken;
     }
     co_return true;
 }

@@ -24,7 +24,9 @@ namespace {
 
 using Picture = OlvaPictures::Picture;
 
-constexpr std::chrono::milliseconds budgetWait(OlvaPictures::timeoutMs);
+// A picture waits for room while the pictures before it decode, one after another on a slow
+// machine; a wait longer than this means the room is held by pictures on show.
+constexpr std::chrono::seconds budgetWait(60);
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -282,8 +284,11 @@ QCoro::Task<OlvaPictures::Picture> OlvaPictures::load(QString address, QSize bou
     const QSize size = announcedSize(bytes);
     if (!size.isValid())
         co_return Picture();
-    // The full picture is what the decoder holds, whatever it is scaled down to afterwards.
+    // The full picture is what the decoder holds, whatever it is scaled down to afterwards. One
+    // picture takes at most half the budget, so pictures on show never leave it no room.
     const qint64 share = qint64(size.width()) * size.height() * 4;
+    if (share > shared().budget.capacity() / 2)
+        co_return Picture();
     auto taking = shared().budget.take(share, budgetWait);
     const bool room = co_await taking;
     if (!room)

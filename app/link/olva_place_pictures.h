@@ -15,8 +15,9 @@ class OlvaPictureBudget;
 
 // Pictures of placements come from outside, so each one is held to limits: only over https
 // (plain http only from this machine), in a raster format (PNG, JPEG, GIF, BMP, WebP; never
-// SVG, whose drawing has no bound), within a time limit, at most 4 MiB and 4096 x 4096 pixels,
-// decoded off the UI thread within a time limit. All pictures share one network manager, at
+// SVG, whose drawing has no bound), within a time limit, at most 4 MiB and 4096 pixels a side,
+// decoded off the UI thread within a time limit, taking at most half the budget once decoded
+// (32 MiB: 4096 x 2048 pixels). All pictures share one network manager, at
 // most four are fetched at a time (the rest wait their turn, and a turn whose picture is no
 // longer wanted is passed on unused), and what they take once decoded, under way and kept for
 // display, stays within one budget. A picture that breaks any rule, or fails, is nullptr: the

@@ -510,8 +510,11 @@ TEST_F(PlacesTest, AHostileDocumentIsKeptToItsFirstItemsAndFetchesFourPicturesAt
 
 TEST_F(PlacesTest, HeavyPicturesShareTheBudgetAndVectorPicturesAreRefused) {
     PictureServer pictures(/*delayMs=*/5);
-    // 32 MiB each once decoded: at most two fit the budget at once.
-    const QByteArray heavy = pngBytes({4096, 2048});
+    // The rules on a smaller budget: two pictures of almost half of it decode at once, the rest
+    // wait their turn.
+    const qint64 capacity = OlvaPictures::budget().capacity();
+    OlvaPictures::budget().setCapacity(8 * 1024 * 1024);
+    const QByteArray heavy = pngBytes({1000, 1000});
     for (int i = 0; i < 6; ++i)
         pictures.serve(QStringLiteral("/heavy/%1.png").arg(i), heavy);
     const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4096" height="4096">)"
@@ -524,20 +527,24 @@ TEST_F(PlacesTest, HeavyPicturesShareTheBudgetAndVectorPicturesAreRefused) {
         std::vector<QCoro::Task<OlvaPictures::Picture>> loading;
         for (int i = 0; i < 6; ++i)
             loading.push_back(OlvaPictures::load(
-                pictures.url(QStringLiteral("/heavy/%1.png").arg(i)), QSize(200, 200)));
+                pictures.url(QStringLiteral("/heavy/%1.png").arg(i)), QSize(100, 100)));
         std::vector<OlvaPictures::Picture> loaded;
         for (auto& task : loading)
             loaded.push_back(await(std::move(task)));
-        for (const auto& picture : loaded) {
-            ASSERT_TRUE(picture);
-            EXPECT_EQ(picture->size(), QSize(200, 100));
+        for (size_t i = 0; i < loaded.size(); ++i) {
+            ASSERT_TRUE(loaded[i]) << i;
+            EXPECT_EQ(loaded[i]->size(), QSize(100, 100)) << i;
         }
-        EXPECT_LE(OlvaPictures::budget().mostUsed(), OlvaPictures::budgetBytes);
-        EXPECT_GE(OlvaPictures::budget().mostUsed(), 32 * 1024 * 1024);
+        EXPECT_LE(OlvaPictures::budget().mostUsed(), 8 * 1024 * 1024);
+        EXPECT_GE(OlvaPictures::budget().mostUsed(), 1000 * 1000 * 4);
     }
     // Every share comes back once the pictures are dropped.
     OlvaPictures::resetForTests();
     EXPECT_EQ(OlvaPictures::budget().used(), 0);
+    // A picture larger than half the budget never decodes.
+    pictures.serve("/huge.png", pngBytes({2048, 2048}));
+    EXPECT_FALSE(await(OlvaPictures::load(pictures.url("/huge.png"), QSize(200, 200))));
+    OlvaPictures::budget().setCapacity(capacity);
 
     // Never drawn from a vector description, whatever the address or the type says.
     EXPECT_FALSE(await(OlvaPictures::load(pictures.url("/drawing.svg"))));
