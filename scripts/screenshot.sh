@@ -95,8 +95,14 @@ xdotool key --window "$window" shift+Tab space
 sleep 1.5
 import -window root "$out/file-dialog.png"
 xdotool key Escape
+sleep 0.3
+# The same accounts in a small desktop window: two columns.
+xdotool windowsize "$window" 800 600
+xdotool key --window "$window" ctrl+1
+sleep 0.8
+import -window "$window" "$out/codes-800.png"
 stop_app
-saved="$out/first-start.png $out/lock-focus.png $out/codes.png $out/list-focus.png"
+saved="$out/first-start.png $out/lock-focus.png $out/codes.png $out/list-focus.png $out/codes-800.png"
 saved="$saved $out/form-focus.png $out/row-menu.png $out/codes-200.png $out/help.png"
 saved="$saved $out/language-list.png $out/file-dialog.png"
 

@@ -62,7 +62,8 @@ void CodesListView::_fitColumns() {
         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     const int width = qMax(1, maximumViewportSize().width() - scrollBar);
     const int columns = qBound(1, width / minColumnWidth, maxColumns);
-    const QSize cell(width / columns, AccountRowDelegate::rowHeight);
+    // A pixel short of the even share: the view wraps a line whose cells fill the width exactly.
+    const QSize cell(width / columns - 1, AccountRowDelegate::rowHeight);
     if (cell == _delegate->cellSize() && columns == _columns)
         return;
     _columns = columns;

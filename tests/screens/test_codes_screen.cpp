@@ -690,7 +690,7 @@ TEST_F(CodesScreenTest, FailedSaveIsReportedAndTheRowsShowWhatIsStored) {
 // A desktop window of 800 px keeps two columns; only a narrow one drops to one.
 TEST_F(CodesScreenTest, TwoColumnsDownToAboutSixHundredPixels) {
     QList<OtpAccount> accounts;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 30; ++i) // enough for a scroll bar
         accounts.append(account(QString::number(i), QString("Acct %1").arg(i), "user"));
     await(vault.addAll(accounts));
     const struct {
@@ -703,6 +703,12 @@ TEST_F(CodesScreenTest, TwoColumnsDownToAboutSixHundredPixels) {
         open();
         settle();
         EXPECT_EQ(list()->columns(), c.columns);
+        // Laid out so: the first line holds that many rows, the next row starts a new line.
+        const auto top = [&](int row) {
+            return list()->rowRect(list()->codes()->index(row)).top();
+        };
+        EXPECT_EQ(top(c.columns - 1), top(0));
+        EXPECT_GT(top(c.columns), top(0));
     }
 }
 
