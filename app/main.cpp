@@ -11,6 +11,7 @@
 #include "platform/secure_box.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
+#include "store/auto_backup.h"
 #include "store/vault.h"
 #include "ui/first_paint.h"
 
@@ -31,6 +32,9 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     services.vault = new Vault;
     services.lock = new AppLock;
     services.approvals = new Approvals(SecureBox::instance(), Preferences::instance());
+    // A child of the vault it watches, so it never outlives it.
+    services.backups = new AutoBackup(*services.vault, SecureBox::instance(),
+                                      Preferences::instance(), services.vault);
 
     QString startError;
     bool unopenable = false;

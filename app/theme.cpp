@@ -100,6 +100,8 @@ QPushButton[variant="menu-entry"]:hover, QPushButton[variant="menu-danger"]:hove
 #codes-search { padding-left: 36px; }
 #clock-banner { background: @amber12; border: 1px solid @amber40; border-radius: 16px; }
 #clock-banner QLabel { color: @text; }
+#backup-banner { background: @amber12; border: 1px solid @amber40; border-radius: 16px; }
+#backup-banner QLabel { color: @text; }
 #empty-title { font-size: 22px; font-weight: 800; letter-spacing: 0.6px; }
 #empty-text { color: @muted; font-size: 14px; }
 #placeholder-title { font-size: 22px; font-weight: 800; letter-spacing: 0.6px; }

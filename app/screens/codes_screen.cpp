@@ -4,6 +4,7 @@
 #include "engine/clock.h"
 #include "engine/now_seconds.h"
 #include "i18n/i18n.h"
+#include "screens/backup_banner.h"
 #include "screens/clipboard_clearing.h"
 #include "screens/code_display.h"
 #include "screens/codes_list_model.h"
@@ -128,6 +129,8 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     bannerLayout->addWidget(_bannerText, 1);
     _banner->hide();
     _layout->addWidget(_banner);
+    if (_services.backups != nullptr)
+        _layout->addWidget(new BackupBanner(*_services.backups, this));
 
     _search->setObjectName(QStringLiteral("codes-search"));
     _search->setPlaceholderText(t(QStringLiteral("Search")));

@@ -93,4 +93,15 @@ QCoro::Task<std::optional<QString>> DialogFilePicker::open(QWidget* context, QSt
     co_return co_await asking;
 }
 
+QCoro::Task<std::optional<QString>> DialogFilePicker::chooseFolder(QWidget* context,
+                                                                   QString title) {
+    auto* dialog = new QFileDialog(ui::hostWindow(context), title, startFolder());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto asking = ask(dialog);
+    co_return co_await asking;
+}
+
 } // namespace keywell

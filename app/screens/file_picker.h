@@ -30,6 +30,8 @@ public:
     // Asks for one existing file (of the name patterns, any file when empty); none when cancelled.
     virtual QCoro::Task<std::optional<QString>> open(QWidget* context, QString title,
                                                      QStringList patterns) = 0;
+    // Asks for one existing folder; none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget* context, QString title) = 0;
 
     static FilePicker& instance();
     // Replaces the shared picker (tests); nullptr restores the system dialogs.
@@ -43,6 +45,7 @@ public:
                                  QByteArray bytes) override;
     QCoro::Task<std::optional<QString>> open(QWidget* context, QString title,
                                              QStringList patterns) override;
+    QCoro::Task<std::optional<QString>> chooseFolder(QWidget* context, QString title) override;
 };
 
 // Writes the whole of `bytes` to `path` or nothing, through the durable writer (owner-only).

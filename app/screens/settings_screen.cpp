@@ -5,6 +5,7 @@
 #include "i18n/languages.h"
 #include "link/olva_build.h"
 #include "platform/keystore_box.h"
+#include "screens/auto_backup_texts.h"
 #include "screens/confirm_identity.h"
 #include "screens/file_picker.h"
 #include "screens/import_from_app.h"
@@ -13,6 +14,7 @@
 #include "screens/setup_pin_screen.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
+#include "store/auto_backup.h"
 #include "store/backup.h"
 #include "store/backup_check.h"
 #include "store/desktop_settings.h"
@@ -30,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -301,6 +304,27 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                           QStringLiteral("settings-import"));
     connect(static_cast<QAbstractButton*>(importing), &QAbstractButton::clicked, this,
             [this] { chooseAndImportFromApp(this, _services); });
+    _autoBackup = toggle(QStringLiteral("settings-auto-backup"));
+    add(new SettingsRow(ui::Icon::Restore, symbolColor(),
+                        t(QStringLiteral("Back up automatically")),
+                        t(QStringLiteral("After every change, a checked backup is saved in a "
+                                         "folder you choose, locked with a password.")),
+                        _autoBackup, false, content),
+        QStringLiteral("settings-auto-backup-row"))
+        ->setVisible(_services.backups != nullptr);
+    connect(_autoBackup, &QCheckBox::clicked, this, [this](bool on) {
+        _sync();
+        _setAutoBackup(on);
+    });
+    _autoBackupWhere = ui::plainLabel(QString(), content);
+    _autoBackupWhere->setObjectName(QStringLiteral("settings-auto-backup-folder"));
+    _autoBackupWhere->setWordWrap(true);
+    _autoBackupWhere->setStyleSheet(
+        QStringLiteral("font-size: 12.5px; color: %1; padding: 6px 14px;")
+            .arg(QColor::fromRgba(hud::muted).name()));
+    list->addWidget(_autoBackupWhere);
+    if (_services.backups != nullptr)
+        connect(_services.backups, &AutoBackup::stateChanged, this, &SettingsScreen::_sync);
 
     // Language
     list->addWidget(_head(t(QStringLiteral("Language"))));
@@ -418,6 +442,14 @@ void SettingsScreen::_sync() {
     }
     _keyStore->setText(where);
     _keyStore->setVisible(!where.isEmpty());
+
+    const bool autoBackup = _services.backups != nullptr && _services.backups->enabled();
+    _autoBackup->setChecked(autoBackup);
+    // The folder as the user chose it: shown as plain text.
+    _autoBackupWhere->setText(autoBackup ? t(QStringLiteral("Backups go to:")) + QLatin1Char(' ') +
+                                               QDir::toNativeSeparators(_services.backups->folder())
+                                         : QString());
+    _autoBackupWhere->setVisible(autoBackup);
 }
 
 void SettingsScreen::_syncClock() {
@@ -476,6 +508,41 @@ QCoro::Task<void> SettingsScreen::_setBiometric(bool on) {
     }
     auto saving = _save({.biometric = on});
     co_await saving;
+}
+
+QCoro::Task<void> SettingsScreen::_setAutoBackup(bool on) {
+    QPointer<SettingsScreen> self(this);
+    AutoBackup* backups = _services.backups;
+    if (backups == nullptr)
+        co_return;
+    if (!on) {
+        auto stopping = backups->disable();
+        co_await stopping;
+        if (self)
+            _snack(t(QStringLiteral("Automatic backups are off.")));
+        co_return;
+    }
+    // Every backup holds every secret: the same check as a backup made by hand.
+    auto checking = confirmIdentity(this, _services);
+    const bool confirmed = co_await checking;
+    if (!confirmed || !self)
+        co_return;
+    auto choosing = FilePicker::instance().chooseFolder(
+        this, t(QStringLiteral("Choose a folder for automatic backups")));
+    const std::optional<QString> folder = co_await choosing;
+    if (!folder || !self)
+        co_return;
+    auto asking = askPassword(this, true);
+    const std::optional<QString> password = co_await asking;
+    if (!password || !self)
+        co_return;
+    _snack(t(QStringLiteral("Encrypting…")));
+    auto enabling = backups->enable(*folder, *password);
+    const std::optional<AutoBackupFailure> failure = co_await enabling;
+    if (!self)
+        co_return;
+    _snack(failure ? autoBackupFailureText(*failure)
+                   : t(QStringLiteral("Automatic backups are on. The first one is saved.")));
 }
 
 QCoro::Task<void> SettingsScreen::_setErase(bool on) {
@@ -542,6 +609,8 @@ QCoro::Task<void> SettingsScreen::exportBackup() {
         if (!self)
             co_return;
         if (check == BackupCheck::Matches) {
+            if (_services.backups != nullptr)
+                _services.backups->noteBackupMade();
             _snack(t(QStringLiteral("Backup saved and checked: %1 accounts")).arg(accounts.size()));
         } else {
             QFile::remove(saved.path);

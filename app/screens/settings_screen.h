@@ -37,6 +37,7 @@ private:
     QCoro::Task<void> _changePin();
     QCoro::Task<void> _setBiometric(bool on);
     QCoro::Task<void> _setErase(bool on);
+    QCoro::Task<void> _setAutoBackup(bool on);
     QCoro::Task<void> _save(LockSettingsChange change);
     void _snack(const QString& text);
 
@@ -51,6 +52,8 @@ private:
     QComboBox* _language;
     QLabel* _clock;
     QLabel* _keyStore;
+    QCheckBox* _autoBackup;
+    QLabel* _autoBackupWhere;
 };
 
 } // namespace keywell

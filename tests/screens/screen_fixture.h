@@ -48,11 +48,16 @@ public:
         openPatterns = patterns;
         co_return openPath;
     }
+    QCoro::Task<std::optional<QString>> chooseFolder(QWidget*, QString title) override {
+        folderTitle = title;
+        co_return folderPath;
+    }
 
     std::optional<QString> savePath;
     std::optional<qsizetype> keepOnlyBytes;
     std::optional<QString> openPath;
-    QString saveTitle, suggested, openTitle;
+    std::optional<QString> folderPath;
+    QString saveTitle, suggested, openTitle, folderTitle;
     QStringList openPatterns;
 };
 

@@ -7,6 +7,7 @@
 #include "screens/codes_timing.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
+#include "store/auto_backup.h"
 #include "store/vault.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
@@ -18,12 +19,14 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
@@ -378,6 +381,39 @@ TEST_F(CodesScreenTest, RowMenuRenamesMovesAndDeletesWithConfirmation) {
     press("dialog-action");
     ASSERT_EQ(vault.accounts().size(), 1);
     EXPECT_FALSE(row("b").isValid());
+}
+
+// The backup banner: the reminder (three accounts, changes in no backup) until put away; a
+// failed automatic backup until one succeeds, with no way to put it away.
+TEST_F(CodesScreenTest, BackupBannerRemindsUntilPutAwayAndShowsAFailedBackupUntilOneSucceeds) {
+    AutoBackup backups(vault, *stores.box, preferences);
+    backups.setGatherDelay(10);
+    for (const char* name : {"Bank", "Mail", "Shop"})
+        ASSERT_TRUE(await(vault.add(account(name, name, {}, rfcSecret + name[0]))));
+    delete screen;
+    screen = new CodesScreen(Services{&vault, &lock, &approvals, &backups}, root.get());
+    root->show();
+    screen->show();
+    auto* banner = root->findChild<QWidget*>("backup-banner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(root->findChild<QLabel*>("backup-banner-text")->text().startsWith("No backup"));
+    press("backup-banner-dismiss");
+    EXPECT_FALSE(banner->isVisible());
+
+    QTemporaryDir folder;
+    ASSERT_FALSE(await(backups.enable(folder.path(), QStringLiteral("correct horse"))));
+    ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+    ASSERT_TRUE(await(vault.add(account("Code", "Code", {}, rfcSecret + "C2"))));
+    ASSERT_TRUE(waitUntil([&] { return backups.failure().has_value(); }, 15000));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_FALSE(root->findChild<QPushButton*>("backup-banner-dismiss")->isVisible());
+
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    clock.advanceMillis(2000);
+    ASSERT_TRUE(await(vault.add(account("Shop2", "Shop2", {}, rfcSecret + "S2"))));
+    ASSERT_TRUE(waitUntil([&] { return !backups.failure() && !backups.running(); }, 15000));
+    EXPECT_FALSE(banner->isVisible());
 }
 
 // The model against the vault: each step changes the vault (or the query) and the rows follow,

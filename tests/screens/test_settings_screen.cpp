@@ -1,6 +1,7 @@
 #include "i18n/i18n.h"
 #include "screen_fixture.h"
 #include "screens/settings_screen.h"
+#include "store/auto_backup.h"
 #include "store/backup.h"
 #include "support/hostile_json.h"
 
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
@@ -345,4 +347,35 @@ TEST_F(SettingsScreenTest, TheShortcutsListNamesEveryKeyTheAppTakes) {
           "Zoom in or out (also Ctrl + mouse wheel)"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                  << all.toStdString();
+}
+
+// Turning automatic backups on asks who you are, where and with which password, writes the first
+// backup at once (opening with that password), and shows the folder; off forgets the password.
+TEST_F(SettingsScreenTest, AutomaticBackupsTurnOnWithFolderAndPasswordAndOffAgain) {
+    ASSERT_TRUE(await(services.vault->add(account("Bank", "me"))));
+    services.backups = new AutoBackup(*services.vault, *box, *preferences, services.vault);
+    delete screen;
+    screen = new SettingsScreen(services);
+    home->layout()->addWidget(screen);
+    screen->show();
+    QTemporaryDir folder;
+
+    picker->folderPath = folder.path();
+    click("settings-auto-backup");
+    enterIdentityPin("123456");
+    answerPassword("correct horse", "correct horse");
+    ASSERT_TRUE(waitForMessage("Automatic backups are on. The first one is saved."));
+    EXPECT_TRUE(find<QCheckBox>("settings-auto-backup")->isChecked());
+    EXPECT_TRUE(find<QLabel>("settings-auto-backup-folder")->text().contains(folder.path()));
+    const QStringList written = QDir(folder.path()).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    QFile file(QDir(folder.path()).filePath(written.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(await(Backup::restoreFile(file.readAll(), "correct horse")),
+              services.vault->accounts());
+
+    click("settings-auto-backup");
+    ASSERT_TRUE(waitForMessage("Automatic backups are off."));
+    EXPECT_FALSE(find<QCheckBox>("settings-auto-backup")->isChecked());
+    EXPECT_FALSE(await(box->read(AutoBackup::passwordKey)));
 }
