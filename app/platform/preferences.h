@@ -15,9 +15,10 @@ public:
 
     virtual std::optional<QString> text(const QString& key) const = 0;
     virtual std::optional<qint64> integer(const QString& key) const = 0;
-    virtual void setText(const QString& key, const QString& value) = 0;
-    virtual void setInteger(const QString& key, qint64 value) = 0;
-    virtual void remove(const QString& key) = 0;
+    // The changes give whether they were stored; one that was not leaves the store as it was.
+    virtual bool setText(const QString& key, const QString& value) = 0;
+    virtual bool setInteger(const QString& key, qint64 value) = 0;
+    virtual bool remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
 
     // The one shared store, made on first use.

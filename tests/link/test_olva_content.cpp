@@ -201,12 +201,14 @@ class WriteLog final : public Preferences {
 public:
     std::optional<QString> text(const QString& key) const override { return memory.text(key); }
     std::optional<qint64> integer(const QString& key) const override { return memory.integer(key); }
-    void setText(const QString& key, const QString& value) override {
+    bool setText(const QString& key, const QString& value) override {
         writes.append(value);
-        memory.setText(key, value);
+        return memory.setText(key, value);
     }
-    void setInteger(const QString& key, qint64 value) override { memory.setInteger(key, value); }
-    void remove(const QString& key) override { memory.remove(key); }
+    bool setInteger(const QString& key, qint64 value) override {
+        return memory.setInteger(key, value);
+    }
+    bool remove(const QString& key) override { return memory.remove(key); }
     QStringList keys() const override { return memory.keys(); }
 
     test::MemoryPreferences memory;

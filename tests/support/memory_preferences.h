@@ -23,12 +23,29 @@ public:
         const qint64 value = values.value(key).toLongLong(&ok);
         return ok ? std::optional<qint64>(value) : std::nullopt;
     }
-    void setText(const QString& key, const QString& value) override { values.insert(key, value); }
-    void setInteger(const QString& key, qint64 value) override { values.insert(key, value); }
-    void remove(const QString& key) override { values.remove(key); }
+    bool setText(const QString& key, const QString& value) override {
+        if (failWrites)
+            return false;
+        values.insert(key, value);
+        return true;
+    }
+    bool setInteger(const QString& key, qint64 value) override {
+        if (failWrites)
+            return false;
+        values.insert(key, value);
+        return true;
+    }
+    bool remove(const QString& key) override {
+        if (failWrites)
+            return false;
+        values.remove(key);
+        return true;
+    }
     QStringList keys() const override { return values.keys(); }
 
     QMap<QString, QVariant> values;
+    // Every change fails and changes nothing, as on a full disk.
+    bool failWrites = false;
 };
 
 // Makes a fresh in-memory store the application's preferences and returns it; the shared
