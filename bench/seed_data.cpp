@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <cstdio>
+#include <exception>
 
 using namespace keywell;
 
@@ -46,6 +47,17 @@ QCoro::Task<int> seed(int count, QString pin) {
     co_return 0;
 }
 
+// QCoro::waitFor never returns when its task throws (a write that failed on a full disk): the
+// failure is caught here and becomes the exit status.
+QCoro::Task<int> seedOrFail(int count, QString pin) {
+    try {
+        co_return co_await seed(count, std::move(pin));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "seed_data: %s\n", error.what());
+    }
+    co_return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,5 +68,5 @@ int main(int argc, char** argv) {
     }
     const int count = QString::fromLocal8Bit(argv[1]).toInt();
     const QString pin = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    return QCoro::waitFor(seed(count, pin));
+    return QCoro::waitFor(seedOrFail(count, pin));
 }

@@ -9,6 +9,7 @@
 
 #include "json/bounded_json.h"
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int defaultAutoLockSeconds = 30;
 constexpr int eraseAt = 10;
+constexpr int longestBackoffSeconds = 600;
 
 qint64 nowMillis() {
     return Clock::current().nowMillis();
@@ -72,7 +74,7 @@ int AppLock::backoffSeconds(int n) {
     case 8:
         return 300;
     default:
-        return 600;
+        return longestBackoffSeconds;
     }
 }
 
@@ -124,25 +126,33 @@ QCoro::Task<void> AppLock::load() {
     _failedCount = ok && count > 0 ? count : 0;
 
     _blockedUntil.reset();
+    _blockEndsElapsed.reset();
     auto readingUntil = _box.read(untilKey);
     const std::optional<QString> until = co_await readingUntil;
     if (until) {
         const QDateTime parsed = QDateTime::fromString(*until, Qt::ISODateWithMs);
-        if (parsed.isValid())
+        if (parsed.isValid()) {
             _blockedUntil = parsed;
+            // Only the wall clock spans a restart; what is left of the block is taken from it
+            // once, held to the longest back-off (a clock set back, a value never written by
+            // this app), and from then on counted on the elapsed clock.
+            const qint64 left = std::clamp(parsed.toMSecsSinceEpoch() - nowMillis(), qint64(0),
+                                           qint64(longestBackoffSeconds) * 1000);
+            if (left > 0)
+                _blockEndsElapsed = Clock::current().elapsedMillis() + left;
+        }
     }
     _locked = _hasPin;
     emit changed();
 }
 
 int AppLock::secondsBlocked() const {
-    if (!_blockedUntil)
+    if (!_blockEndsElapsed)
         return 0;
-    const qint64 left = (_blockedUntil->toMSecsSinceEpoch() - nowMillis()) / 1000;
-    if (left <= 0)
-        return 0;
-    return left > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                  : static_cast<int>(left);
+    // On the elapsed clock, which the user cannot set: a wall clock set forward does not end the
+    // back-off, one set back does not lengthen it.
+    const qint64 left = (*_blockEndsElapsed - Clock::current().elapsedMillis()) / 1000;
+    return static_cast<int>(std::clamp(left, qint64(0), qint64(longestBackoffSeconds)));
 }
 
 QCoro::Task<PinResult> AppLock::tryPin(QString pin, std::function<QCoro::Task<void>()> onWipe) {
@@ -156,8 +166,17 @@ QCoro::Task<PinResult> AppLock::tryPin(QString pin, std::function<QCoro::Task<vo
     const bool right = co_await checking;
     if (right) {
         _locked = false;
-        auto recording = _setFailed(0, std::nullopt);
-        co_await recording;
+        const int storedCount = _failedCount;
+        const std::optional<QDateTime> storedUntil = _blockedUntil;
+        auto recording = _setFailed(0, 0);
+        try {
+            co_await recording;
+        } catch (const std::exception&) {
+            // The right PIN unlocks also where nothing can be written (a full disk, a read-only
+            // data folder); the count stays what is stored, and the next right PIN resets it.
+            _failedCount = storedCount;
+            _blockedUntil = storedUntil;
+        }
         emit changed();
         co_return PinResult::ok;
     }
@@ -173,12 +192,18 @@ QCoro::Task<PinResult> AppLock::tryPin(QString pin, std::function<QCoro::Task<vo
         co_await loading;
         co_return PinResult::wiped;
     }
-    std::optional<QDateTime> blockEnd;
-    if (const int seconds = backoffSeconds(n); seconds > 0)
-        blockEnd = QDateTime::fromMSecsSinceEpoch(nowMillis() + qint64(seconds) * 1000);
-    auto recording = _setFailed(n, blockEnd);
-    co_await recording;
+    // The count and the back-off hold in memory even when they cannot be stored (a full disk):
+    // refusing attempts is the safe side. The caller hears of the failure.
+    auto recording = _setFailed(n, backoffSeconds(n));
+    std::exception_ptr failure;
+    try {
+        co_await recording;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     emit changed();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return PinResult::wrong;
 }
 
@@ -227,38 +252,50 @@ QCoro::Task<void> AppLock::setPin(QString pin) {
     co_await writing;
     _hasPin = true;
     _locked = false;
-    auto recording = _setFailed(0, std::nullopt);
+    auto recording = _setFailed(0, 0);
     co_await recording;
     emit changed();
 }
 
-QCoro::Task<void> AppLock::_setFailed(int count, std::optional<QDateTime> blockEnd) {
+QCoro::Task<void> AppLock::_setFailed(int count, int blockSeconds) {
     _failedCount = count;
-    _blockedUntil = blockEnd;
-    auto writing = _box.write(failedKey, QString::number(count));
-    co_await writing;
-    if (blockEnd) {
+    _blockedUntil.reset();
+    _blockEndsElapsed.reset();
+    if (blockSeconds > 0) {
+        _blockedUntil = QDateTime::fromMSecsSinceEpoch(nowMillis() + qint64(blockSeconds) * 1000);
+        _blockEndsElapsed = Clock::current().elapsedMillis() + qint64(blockSeconds) * 1000;
+    }
+    // The block end first: if only one of the two can be written, the stored state errs on the
+    // side of a back-off (a new block with the old count), never a higher count with no block.
+    if (_blockedUntil) {
         auto writingUntil =
-            _box.write(untilKey, blockEnd->toLocalTime().toString(Qt::ISODateWithMs));
+            _box.write(untilKey, _blockedUntil->toLocalTime().toString(Qt::ISODateWithMs));
         co_await writingUntil;
     } else {
         auto removing = _box.remove(untilKey);
         co_await removing;
     }
+    auto writing = _box.write(failedKey, QString::number(count));
+    co_await writing;
 }
 
 QCoro::Task<void> AppLock::saveSettings(LockSettingsChange change) {
-    _autoLockSeconds = change.autoLockSeconds.value_or(_autoLockSeconds);
-    _biometric = change.biometric.value_or(_biometric);
-    _eraseAfter10 = change.eraseAfter10.value_or(_eraseAfter10);
-    _hideCodes = change.hideCodes.value_or(_hideCodes);
+    const int autoLockSeconds = change.autoLockSeconds.value_or(_autoLockSeconds);
+    const bool biometric = change.biometric.value_or(_biometric);
+    const bool eraseAfter10 = change.eraseAfter10.value_or(_eraseAfter10);
+    const bool hideCodes = change.hideCodes.value_or(_hideCodes);
     nlohmann::ordered_json settings;
-    settings["biometric"] = _biometric;
-    settings["erase10"] = _eraseAfter10;
-    settings["hide"] = _hideCodes;
-    settings["auto"] = _autoLockSeconds;
+    settings["biometric"] = biometric;
+    settings["erase10"] = eraseAfter10;
+    settings["hide"] = hideCodes;
+    settings["auto"] = autoLockSeconds;
+    // Taken into use once stored: a setting that could not be written is not in force either.
     auto writing = _box.write(settingsKey, QString::fromStdString(settings.dump()));
     co_await writing;
+    _autoLockSeconds = autoLockSeconds;
+    _biometric = biometric;
+    _eraseAfter10 = eraseAfter10;
+    _hideCodes = hideCodes;
     emit changed();
 }
 

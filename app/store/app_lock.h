@@ -62,7 +62,9 @@ public:
     QCoro::Task<PinResult> tryPin(QString pin, std::function<QCoro::Task<void>()> onWipe = {});
     QCoro::Task<void> setPin(QString pin);
     QCoro::Task<void> saveSettings(LockSettingsChange change);
-    // Whole seconds left of the back-off, 0 when none is running.
+    // Whole seconds left of the back-off, 0 when none is running; never more than the longest
+    // back-off, and counted on the elapsed clock, so setting the wall clock neither ends nor
+    // lengthens it.
     int secondsBlocked() const;
     void lockNow();
     void paused();
@@ -78,7 +80,8 @@ signals:
 private:
     QCoro::Task<bool> _check(QString pin);
     static QCoro::Task<QByteArray> _hash(QString pin, QByteArray salt, int iterations);
-    QCoro::Task<void> _setFailed(int count, std::optional<QDateTime> blockEnd);
+    // Sets and stores the count of wrong PINs and a back-off of blockSeconds from now (0: none).
+    QCoro::Task<void> _setFailed(int count, int blockSeconds);
     void _readSettings(const std::optional<QString>& stored);
 
     SecureBox& _box;
@@ -89,7 +92,9 @@ private:
     int _autoLockSeconds = 30;
     bool _locked = true;
     int _failedCount = 0;
+    // The end of the back-off: on the wall clock as stored, and on the elapsed clock as counted.
     std::optional<QDateTime> _blockedUntil;
+    std::optional<qint64> _blockEndsElapsed;
     std::optional<qint64> _pausedAtMillis;
     SerialGate _pinChecks{this};
 };

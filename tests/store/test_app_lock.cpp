@@ -123,7 +123,7 @@ TEST_F(AppLockTest, AttemptDuringBackoffIsBlockedUntilLessThanASecondRemains) {
     EXPECT_EQ(lock->failedCount(), 5);
     EXPECT_EQ(notified, 0);
 
-    clock.setMillis(clock.nowMillis() + 1'500); // 0.5 s of the back-off left
+    clock.advanceMillis(1'500); // 0.5 s of the back-off left
     EXPECT_EQ(lock->secondsBlocked(), 0);
     EXPECT_EQ(await(lock->tryPin(rightPin)), PinResult::ok);
     EXPECT_EQ(lock->failedCount(), 0);
@@ -177,6 +177,53 @@ TEST_F(AppLockTest, BlockEndIsStoredAsLocalTimeAndSurvivesRestart) {
     EXPECT_EQ(restarted->failedCount(), 6);
     EXPECT_EQ(restarted->secondsBlocked(), 40);
     EXPECT_EQ(await(restarted->tryPin(rightPin)), PinResult::blocked);
+}
+
+// Setting the wall clock neither ends nor lengthens a back-off; a stored block end far ahead (the
+// clock set back before a restart) is held to the longest back-off.
+TEST_F(AppLockTest, BackoffIgnoresTheWallClockAndIsHeldToTheLongestWait) {
+    withPin();
+    failUntil(5);
+    const qint64 day = 86'400'000;
+    for (const qint64 shift : {day, -day, 365 * day}) {
+        clock.setMillis(clock.nowMillis() + shift);
+        EXPECT_EQ(lock->secondsBlocked(), 30) << shift;
+        EXPECT_EQ(await(lock->tryPin(rightPin)), PinResult::blocked) << shift;
+    }
+    clock.advanceSeconds(30);
+    EXPECT_EQ(lock->secondsBlocked(), 0);
+
+    failUntil(6); // a 60 s back-off, stored with the wall clock's time
+    clock.setMillis(clock.nowMillis() - day);
+    auto restarted = makeLock();
+    await(restarted->load());
+    EXPECT_EQ(restarted->secondsBlocked(), 600);
+    clock.setMillis(clock.nowMillis() + 2 * day); // forward again: the loaded wait stands
+    EXPECT_EQ(restarted->secondsBlocked(), 600);
+    clock.advanceSeconds(600);
+    EXPECT_EQ(restarted->secondsBlocked(), 0);
+    EXPECT_EQ(await(restarted->tryPin(rightPin)), PinResult::ok);
+}
+
+// What cannot be stored: a setting is not taken into use, a wrong PIN still counts in memory (the
+// safe side) and says it was not stored, a right PIN unlocks all the same.
+TEST_F(AppLockTest, LockRecordsThatCannotBeStored) {
+    withPin();
+    await(lock->saveSettings({.hideCodes = true}));
+    failUntil(2);
+    const QMap<QString, QString> stored = box->values;
+    box->failWrites = true;
+    EXPECT_THROW(await(lock->saveSettings({.autoLockSeconds = 0, .hideCodes = false})),
+                 SecureBoxError);
+    EXPECT_TRUE(lock->hideCodes());
+    EXPECT_EQ(lock->autoLockSeconds(), 30);
+    EXPECT_THROW(await(lock->tryPin(wrongPin)), SecureBoxError);
+    EXPECT_EQ(lock->failedCount(), 3);
+    EXPECT_EQ(box->values, stored);
+    EXPECT_EQ(await(lock->tryPin(rightPin)), PinResult::ok);
+    EXPECT_FALSE(lock->locked());
+    EXPECT_EQ(box->values.value(AppLock::failedKey), "2");
+    EXPECT_EQ(lock->failedCount(), 3); // as before the unlock: nothing new was stored
 }
 
 TEST_F(AppLockTest, TenthWrongPinWithEraseOnWipesAfterOnWipe) {

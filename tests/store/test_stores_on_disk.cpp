@@ -1,14 +1,20 @@
 // The stores over the real secure box in a folder of their own: what reaches the disk.
 #include "engine/base32.h"
+#include "platform/durable_file.h"
 #include "platform/keystore_box.h"
 #include "store/app_lock.h"
 #include "store/vault.h"
 #include "support/await.h"
+#include "support/file_size_limit.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace keywell {
 namespace {
@@ -66,6 +72,184 @@ TEST(StoresOnDisk, NoSecretOrPinInTheClearAndEverythingComesBack) {
     await(lock.load());
     EXPECT_TRUE(lock.locked());
     EXPECT_EQ(await(lock.tryPin(pin)), PinResult::ok);
+}
+
+OtpAccount numbered(int n) {
+    OtpAccount account;
+    account.id = QStringLiteral("id%1").arg(n);
+    account.issuer = QStringLiteral("Issuer %1").arg(n);
+    account.label = QStringLiteral("user%1@example.com").arg(n);
+    account.secret =
+        base32Encode(QStringLiteral("full-disk-secret-%1").arg(n, 4, 10, QChar(u'0')).toLatin1());
+    return account;
+}
+
+// What a restart reads: a new box over the folder and a fresh vault.
+QList<OtpAccount> storedAccounts(const QString& folder) {
+    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+    Vault vault;
+    await(vault.load());
+    EXPECT_EQ(vault.loadState(), VaultLoadState::Loaded);
+    return vault.accounts();
+}
+
+std::optional<QString> storedValue(const QString& folder, const QString& key) {
+    KeystoreBox box(folder);
+    return await(box.read(key));
+}
+
+// A full disk at each step of a write, for each kind of change: the call fails, the list in
+// memory is what is stored, and a restart reads exactly the last acknowledged state.
+TEST(StoresOnDisk, AFullDiskAtEachStepOfAWriteLosesNothingAcknowledged) {
+    using Change = std::function<QCoro::Task<void>(Vault&)>;
+    const struct {
+        const char* name;
+        Change change;
+    } changes[] = {
+        {"add",
+         [](Vault& v) -> QCoro::Task<void> {
+             co_await v.add(numbered(99));
+         }},
+        {"rename",
+         [](Vault& v) -> QCoro::Task<void> {
+             co_await v.rename(numbered(1), "New", "name");
+         }},
+        {"move down",
+         [](Vault& v) -> QCoro::Task<void> {
+             co_await v.move(numbered(0), 1);
+         }},
+        {"delete",
+         [](Vault& v) -> QCoro::Task<void> {
+             co_await v.remove(numbered(2));
+         }},
+        {"next counter",
+         [](Vault& v) -> QCoro::Task<void> {
+             co_await v.nextCounter(numbered(0));
+         }},
+    };
+    for (const DurableStep failing : {DurableStep::Create, DurableStep::Write, DurableStep::Sync,
+                                      DurableStep::Check, DurableStep::Rename}) {
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(c.name) + " failing at step " + std::to_string(int(failing)));
+            QTemporaryDir folder;
+            SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+            QList<OtpAccount> acknowledged;
+            {
+                Vault vault;
+                await(vault.load());
+                for (int n = 0; n < 3; ++n)
+                    ASSERT_TRUE(await(vault.add(numbered(n))));
+                acknowledged = vault.accounts();
+                setDurableFaultHookForTests(
+                    [&](DurableStep step, const QString&) { return step == failing ? ENOSPC : 0; });
+                EXPECT_ANY_THROW(await(c.change(vault)));
+                setDurableFaultHookForTests({});
+                EXPECT_EQ(vault.accounts(), acknowledged);
+            }
+            EXPECT_EQ(storedAccounts(folder.path()), acknowledged);
+
+            // The lock records the same way: a wrong PIN that cannot be stored fails and leaves
+            // the stored count as it was.
+            SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+            AppLock lock;
+            await(lock.load());
+            await(lock.setPin("123456"));
+            EXPECT_EQ(await(lock.tryPin("000000")), PinResult::wrong);
+            setDurableFaultHookForTests(
+                [&](DurableStep step, const QString&) { return step == failing ? ENOSPC : 0; });
+            EXPECT_ANY_THROW(await(lock.tryPin("000000")));
+            EXPECT_ANY_THROW(await(lock.saveSettings({.hideCodes = true})));
+            setDurableFaultHookForTests({});
+            EXPECT_FALSE(lock.hideCodes());
+            EXPECT_EQ(storedValue(folder.path(), AppLock::failedKey), "1");
+            EXPECT_EQ(storedValue(folder.path(), AppLock::settingsKey), std::nullopt);
+            EXPECT_EQ(QDir(folder.path()).entryList({"*.box.*"}, QDir::Files), QStringList());
+        }
+    }
+}
+
+// The system's own refusal, without root: past a file size limit a vault write fails, and the
+// stored accounts are the ones before it.
+TEST(StoresOnDisk, AVaultThatOutgrowsTheSizeLimitKeepsTheStoredAccounts) {
+    QTemporaryDir folder;
+    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+    QList<OtpAccount> acknowledged;
+    {
+        Vault vault;
+        await(vault.load());
+        for (int n = 0; n < 25; ++n)
+            ASSERT_TRUE(await(vault.add(numbered(n))));
+        acknowledged = vault.accounts();
+        const qint64 size =
+            QFileInfo(
+                folder.filePath(QString::fromLatin1(Vault::storageKey.toUtf8().toHex()) + ".box"))
+                .size();
+        ASSERT_GT(size, 0);
+        const test::FileSizeLimit limit(size + 50);
+        ASSERT_TRUE(limit.active());
+        QList<OtpAccount> more;
+        for (int n = 100; n < 120; ++n)
+            more.append(numbered(n));
+        EXPECT_ANY_THROW(await(vault.addAll(more)));
+        EXPECT_EQ(vault.accounts(), acknowledged);
+    }
+    EXPECT_EQ(storedAccounts(folder.path()), acknowledged);
+}
+
+// A real full disk (a 200 KiB tmpfs, so root only; CI runs as root): filled to each level, every
+// change either is stored whole or fails, and the 25 accounts stored before are always there.
+TEST(StoresOnDisk, ARealFullDiskAtEveryFillLevelKeepsTheAccounts) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    QTemporaryDir mountPoint;
+    const QByteArray where = QFile::encodeName(mountPoint.path());
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=200k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray where;
+        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
+    } unmount{where};
+    const QString folder = mountPoint.filePath("data");
+    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+    QList<OtpAccount> acknowledged;
+    {
+        Vault vault;
+        await(vault.load());
+        QList<OtpAccount> first;
+        for (int n = 0; n < 25; ++n)
+            first.append(numbered(n));
+        ASSERT_EQ(await(vault.addAll(first)).first, 25);
+        acknowledged = vault.accounts();
+    }
+    // Fill the rest of the disk, then give back a little more room each round.
+    const QString filler = mountPoint.filePath("filler");
+    {
+        QFile file(filler);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'f');
+        while (file.write(block) == block.size() && file.flush()) {
+        }
+    }
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+        {
+            Vault vault;
+            await(vault.load());
+            ASSERT_EQ(vault.accounts(), acknowledged);
+            bool added = false;
+            try {
+                added = await(vault.add(numbered(200 + round)));
+            } catch (const std::exception&) {
+            }
+            if (added)
+                acknowledged = vault.accounts();
+            EXPECT_EQ(vault.accounts(), acknowledged);
+        }
+        EXPECT_EQ(storedAccounts(folder), acknowledged);
+        QFile::resize(filler, std::max<qint64>(0, QFileInfo(filler).size() - 2048));
+    }
+    EXPECT_GE(acknowledged.size(), 25);
 }
 
 } // namespace
