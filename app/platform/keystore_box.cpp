@@ -283,6 +283,13 @@ QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey
         // old values stay as they are, reported as unopenable.
     }
 
+    // A folder whose values are sealed under a key in the credential store never gets a key
+    // file behind the user's back: a start told to use a key file is refused.
+    if (QFileInfo::exists(marker) && !_credentials)
+        throw failure(QStringLiteral(
+            "The key of this data folder is kept in the credential store, and this start was told "
+            "to use a key file instead (KEYWELL_MASTER_KEY=file). Nothing was changed; start "
+            "without KEYWELL_MASTER_KEY."));
     if (!storeExists)
         co_return std::pair{_keyFile(keyFile), MasterKeyStore::KeyFile};
 

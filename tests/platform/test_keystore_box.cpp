@@ -314,6 +314,17 @@ TEST_F(CredentialStoreBoxTest, AKeyFileMovesIntoTheStoreAtTheFirstRunWhereItAnsw
     EXPECT_EQ(box->masterKeyStoreInUse(), MasterKeyStore::CredentialStore);
 }
 
+// A start told to use a key file (no credential store object) on a folder whose key is in the
+// store is refused, and makes no key file that would win over the store's key for good.
+TEST_F(CredentialStoreBoxTest, AForcedKeyFileStartOnAFolderKeyedInTheStoreIsRefused) {
+    await(makeBox()->write("vault.v1", "[1]"));
+    KeystoreBox forced(folder);
+    EXPECT_THROW(await(forced.read("vault.v1")), SecureBoxError);
+    EXPECT_THROW(await(forced.write("vault.v1", "[2]")), SecureBoxError);
+    EXPECT_FALSE(QFile::exists(folder + "/master.key"));
+    EXPECT_EQ(await(makeBox()->read("vault.v1")), "[1]");
+}
+
 TEST_F(CredentialStoreBoxTest, FailingKnownStoreFailsTheOperationAndIsAskedAgain) {
     await(makeBox()->write("vault.v1", "[1]"));
     store->failing = true;
