@@ -51,7 +51,9 @@ QCoro::Task<int> seed(int count, QString pin) {
 // failure is caught here and becomes the exit status.
 QCoro::Task<int> seedOrFail(int count, QString pin) {
     try {
-        co_return co_await seed(count, std::move(pin));
+        auto seeding = seed(count, std::move(pin));
+        const int status = co_await seeding;
+        co_return status;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "seed_data: %s\n", error.what());
     }

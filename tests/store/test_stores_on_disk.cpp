@@ -101,30 +101,30 @@ std::optional<QString> storedValue(const QString& folder, const QString& key) {
 // A full disk at each step of a write, for each kind of change: the call fails, the list in
 // memory is what is stored, and a restart reads exactly the last acknowledged state.
 TEST(StoresOnDisk, AFullDiskAtEachStepOfAWriteLosesNothingAcknowledged) {
-    using Change = std::function<QCoro::Task<void>(Vault&)>;
+    using Change = std::function<void(Vault&)>;
     const struct {
         const char* name;
         Change change;
     } changes[] = {
         {"add",
-         [](Vault& v) -> QCoro::Task<void> {
-             co_await v.add(numbered(99));
+         [](Vault& v) {
+             await(v.add(numbered(99)));
          }},
         {"rename",
-         [](Vault& v) -> QCoro::Task<void> {
-             co_await v.rename(numbered(1), "New", "name");
+         [](Vault& v) {
+             await(v.rename(numbered(1), "New", "name"));
          }},
         {"move down",
-         [](Vault& v) -> QCoro::Task<void> {
-             co_await v.move(numbered(0), 1);
+         [](Vault& v) {
+             await(v.move(numbered(0), 1));
          }},
         {"delete",
-         [](Vault& v) -> QCoro::Task<void> {
-             co_await v.remove(numbered(2));
+         [](Vault& v) {
+             await(v.remove(numbered(2)));
          }},
         {"next counter",
-         [](Vault& v) -> QCoro::Task<void> {
-             co_await v.nextCounter(numbered(0));
+         [](Vault& v) {
+             await(v.nextCounter(numbered(0)));
          }},
     };
     for (const DurableStep failing : {DurableStep::Create, DurableStep::Write, DurableStep::Sync,
@@ -142,7 +142,7 @@ TEST(StoresOnDisk, AFullDiskAtEachStepOfAWriteLosesNothingAcknowledged) {
                 acknowledged = vault.accounts();
                 setDurableFaultHookForTests(
                     [&](DurableStep step, const QString&) { return step == failing ? ENOSPC : 0; });
-                EXPECT_ANY_THROW(await(c.change(vault)));
+                EXPECT_ANY_THROW(c.change(vault));
                 setDurableFaultHookForTests({});
                 EXPECT_EQ(vault.accounts(), acknowledged);
             }
