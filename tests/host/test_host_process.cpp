@@ -47,14 +47,15 @@ TEST(HostProcess, CheckInstallTellsWhetherTheLibraryLoadsWithoutShowingAnything)
     ASSERT_TRUE(QFile::copy(KEYWELL_PROGRAM, copy));
     QFile::setPermissions(copy, QFile::permissions(KEYWELL_PROGRAM));
     ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
-    // A library cut short, as an interrupted copy leaves it, then the whole one.
+    // A library cut short, as an interrupted copy leaves it, then the whole one. Cut to its first
+    // page: half of an optimised build's library with line tables is mostly those tables, and the
+    // loadable part before them still loads.
     QFile whole(QFileInfo(KEYWELL_PROGRAM).absolutePath() + "/data/libapp.so");
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
     // The cut-short one fails its load, or the loader dies of it (SIGBUS): either way not 0.
     for (const auto& [name, content, loads] :
-         {std::tuple{"cut short", bytes.left(bytes.size() / 2), false},
-          std::tuple{"whole", bytes, true}}) {
+         {std::tuple{"cut short", bytes.left(4096), false}, std::tuple{"whole", bytes, true}}) {
         SCOPED_TRACE(name);
         QFile library(dir.filePath("data/libapp.so"));
         ASSERT_TRUE(library.open(QIODevice::WriteOnly | QIODevice::Truncate));
