@@ -16,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (!validSecret(account->secret) || normalizeSecret(account->secret) != account->secret)
         __builtin_trap();
-    if (account->type != QLatin1String("totp") && account->type != QLatin1String("hotp"))
+    if (account->type != QLatin1String("totp") && account->type != QLatin1String("hotp") &&
+        account->type != QLatin1String("steam"))
         __builtin_trap();
-    if (account->digits != 6 && account->digits != 8)
+    // Links give the digit counts the engine honours as given: 5 to 10.
+    if (account->digits < 5 || account->digits > 10)
         __builtin_trap();
     if (!accountCode(*account, 1'700'000'000))
         __builtin_trap(); // an accepted link always gives a code
