@@ -1,5 +1,7 @@
 #include "service/sqlite_file.h"
 
+#include "platform/durable_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,12 +74,9 @@ bool openSqliteFile(const QString& connection, const QString& path, QString* err
             return false;
         // SQLite gives its log files the mode of the database file, so making that one 0600
         // before SQLite first opens it keeps all of them private.
-        if (!info.exists()) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerFile)) {
-                *error = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
-                return false;
-            }
+        if (!info.exists() && !keywell::createOwnerOnlyFile(path, {})) {
+            *error = QStringLiteral("cannot create %1").arg(path);
+            return false;
         }
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             keepPrivate(path + QLatin1String(suffix));
