@@ -61,13 +61,18 @@ wait_window() {
     timeout 20 xdotool search --sync --onlyvisible --name "^TAVERO" | head -n 1
 }
 
-# The places of build/bench/ui_geometry for the window's present size (the first window is
-# sized from the screen), in UI_GEOMETRY; measured again only when the size changes.
+# The places of bench/ui_geometry (in BUILD_DIR, default build) for the window's present size
+# (the first window is sized from the screen), in UI_GEOMETRY; measured again only when the size
+# changes. Fails, naming what is missing, when they cannot be had.
 ui_places() { # window
     local size
     size=$(xdotool getwindowgeometry "$1" | awk '/Geometry:/ { print $2 }')
+    [ -n "$size" ] || { echo "window $1 has no geometry" >&2; return 1; }
     if [ "$size" != "${UI_GEOMETRY_SIZE:-}" ]; then
-        UI_GEOMETRY=$(build/bench/ui_geometry "$size" 2>/dev/null)
+        local helper=${BUILD_DIR:-build}/bench/ui_geometry
+        [ -x "$helper" ] || { echo "$helper is missing (build with KEYWELL_BENCH)" >&2; return 1; }
+        UI_GEOMETRY=$("$helper" "$size" 2>/dev/null)
+        [ -n "$UI_GEOMETRY" ] || { echo "$helper printed no places for $size" >&2; return 1; }
         UI_GEOMETRY_SIZE=$size
     fi
 }

@@ -7,7 +7,9 @@
 # changes nothing in the install folder and nothing is applied.
 # Runs under a private Xvfb display; the keypad is clicked where build/bench/ui_geometry says.
 # Usage: test_self_update.sh BUILD_DIR SOURCE_DIR
-set -euo pipefail
+set -eEuo pipefail
+# Any command that stops the test names itself, so a failure is never silent.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 build=$(realpath "$1")
 source=$(realpath "$2")
 work=$(mktemp -d)
@@ -103,7 +105,7 @@ member() { python3 -c 'import json,sys; print(json.loads(sys.argv[1])[sys.argv[2
 start_xvfb 1300x740x24
 UI_GEOMETRY=$(QT_QPA_PLATFORM=offscreen "$build/bench/ui_geometry" 2>/dev/null)
 [ -n "$UI_GEOMETRY" ] || fail "build/bench/ui_geometry printed no places"
-export UI_GEOMETRY KEYWELL_MASTER_KEY=file KEYWELL_SERVICE_URL=$service
+export UI_GEOMETRY BUILD_DIR=$build KEYWELL_MASTER_KEY=file KEYWELL_SERVICE_URL=$service
 
 # A user with a PIN, in folders of their own.
 use_user() { # folder
@@ -134,6 +136,7 @@ start_unlocked() {
 }
 # Ends the program as a session does and waits for it.
 end_app() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before it was asked to"
     kill -TERM "$app_pid"
     local status=0
     wait "$app_pid" || status=$?
