@@ -1,6 +1,7 @@
 #include "link/olva_download.h"
 
 #include "link/olva_package_check.h"
+#include "platform/durable_file.h"
 #include "ui/completion.h"
 
 #include <QDir>
@@ -98,8 +99,8 @@ private:
             QFile::remove(_part);
             return failure(OlvaDownloadFailure::Package, QStringLiteral("package check failed"));
         }
-        QFile::remove(_target);
-        if (!QFile::rename(_part, _target)) {
+        // One rename over the old file: a crash leaves the old package or the new one.
+        if (!renameDurably(_part, _target)) {
             QFile::remove(_part);
             return failure(OlvaDownloadFailure::Local, QStringLiteral("cannot store the package"));
         }

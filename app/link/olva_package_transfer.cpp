@@ -1,6 +1,7 @@
 #include "link/olva_package_transfer.h"
 
 #include "link/olva_package_offer.h"
+#include "platform/durable_file.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -109,7 +110,9 @@ void OlvaPackageTransfer::done() {
         fail(QStringLiteral("HTTP %1").arg(status()));
         return;
     }
-    if (!_file.flush()) {
+    // On disk before anyone is told it is there: a record of a ready package must never point
+    // at a file a power cut has cut short.
+    if (!syncFileToDisk(_file)) {
         fail(QStringLiteral("cannot write ") + _file.fileName());
         return;
     }

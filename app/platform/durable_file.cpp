@@ -238,6 +238,34 @@ DurableWrite replaceFileDurably(const QString& path, const QByteArray& content,
 #endif
 }
 
+bool syncFileToDisk(QFileDevice& file) {
+    if (!file.isOpen() || !file.flush())
+        return false;
+    if (injectedFault(DurableStep::Sync, file.fileName()) != 0)
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return ::_commit(file.handle()) == 0;
+#endif
+}
+
+bool renameDurably(const QString& from, const QString& to) {
+    if (injectedFault(DurableStep::Rename, to) != 0)
+        return false;
+#ifdef Q_OS_UNIX
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    flushFolderOf(to);
+    return true;
+#else
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    return ::MoveFileExW(source.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#endif
+}
+
 bool createOwnerOnlyFile(const QString& path, const QByteArray& content) {
     if (QFileInfo::exists(path) || injectedFault(DurableStep::Create, path) != 0)
         return false;

@@ -51,6 +51,14 @@ constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFil
 DurableWrite replaceFileDurably(const QString& path, const QByteArray& content,
                                 QFileDevice::Permissions permissions = ownerOnlyFile);
 
+// Flushes what was written to an open file (its data and size) to the disk; false on failure.
+// For files written piece by piece (downloads) before they are put in place with renameDurably.
+bool syncFileToDisk(QFileDevice& file);
+
+// Gives the file at from the name to in one step, replacing any file there, and flushes the
+// folder entry; on failure nothing is renamed.
+bool renameDurably(const QString& from, const QString& to);
+
 // Creates a file that only its owner can read or write (0600 from the start, never wider), with
 // the given content, written and flushed before it appears under its name. False when the file
 // already exists or on any failure; an existing file is never replaced.

@@ -1,10 +1,12 @@
 #include "link/olva_download.h"
+#include "platform/durable_file.h"
 #include "release_fixture.h"
 #include "support/await.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -115,6 +117,26 @@ TEST_F(OlvaDownloadTest, APackageThatDoesNotMatchItsOfferIsNeverKept) {
         EXPECT_TRUE(files().isEmpty()) << c.name << ": " << files().join(' ').toStdString();
     }
     EXPECT_TRUE(download(unsized).ok()); // without the cap the same package is fine
+}
+
+// The package reaches the disk before it is handed on: a flush or a rename that fails is a
+// local failure and leaves no file behind.
+TEST_F(OlvaDownloadTest, APackageThatCannotReachTheDiskIsALocalFailure) {
+    for (const DurableStep failing : {DurableStep::Sync, DurableStep::Rename}) {
+        int calls = 0;
+        setDurableFaultHookForTests([&](DurableStep step, const QString&) {
+            if (step != failing)
+                return 0;
+            ++calls;
+            return ENOSPC;
+        });
+        const OlvaDownloadResult result = download(offer);
+        setDurableFaultHookForTests({});
+        EXPECT_EQ(calls, 1) << int(failing);
+        EXPECT_EQ(result.failure, OlvaDownloadFailure::Local) << result.error.toStdString();
+        EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    }
+    EXPECT_TRUE(download(offer).ok());
 }
 
 TEST_F(OlvaDownloadTest, StopsWhenTheServerIsSilentOrStalls) {
