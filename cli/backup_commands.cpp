@@ -1,7 +1,9 @@
 // keywell-cli backup-open / backup-create: the password-encrypted backup file without the app.
 #include "backup_commands.h"
 
+#include "account_files.h"
 #include "output.h"
+#include "password_input.h"
 #include "platform/durable_file.h"
 #include "store/backup.h"
 #include "store/backup_check.h"
@@ -9,12 +11,7 @@
 #include "json/bounded_json.h"
 #include <QCoroTask>
 #include <QFile>
-#include <csignal>
-#include <cstdio>
-#include <iostream>
 #include <nlohmann/json.hpp>
-#include <string>
-#include <termios.h>
 #include <unistd.h>
 
 namespace keywell::cli {
@@ -24,62 +21,16 @@ namespace {
 const QString kOpen = QStringLiteral("backup-open");
 const QString kCreate = QStringLiteral("backup-create");
 
-// The terminal settings to put back if the user interrupts while echo is off.
-termios g_savedTerminal;
-volatile std::sig_atomic_t g_echoOff = 0;
-
-void restoreTerminalAndExit(int signal) {
-    if (g_echoOff)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-std::optional<QString> readLine() {
-    std::string line;
-    if (!std::getline(std::cin, line) && line.empty())
-        return std::nullopt;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return QString::fromStdString(line);
-}
-
-// The whole file, or none (with the error printed) when it cannot be read or is larger than
-// Backup::maxFileBytes; nothing past that bound is read, so a device or a pipe that never ends
-// is no trouble either.
-std::optional<QByteArray> readFile(const QString& command, const QString& path,
-                                   const QString& tooLarge) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("keywell-cli %1: cannot read '%2': %3")
-                       .arg(command, path, file.errorString()));
-        return std::nullopt;
-    }
-    std::optional<QByteArray> bytes = Backup::readFile(file);
-    if (!bytes)
-        printError(tooLarge);
-    return bytes;
-}
-
 // Both return an exit code and never throw, so waitFor always comes back.
-QCoro::Task<int> openBackup(QByteArray bytes, QString password) {
-    QList<OtpAccount> accounts;
-    QString failure;
-    try {
-        auto opening = Backup::restoreFile(std::move(bytes), password);
-        accounts = co_await opening;
-    } catch (const BackupError& error) {
-        failure = error.message();
-    } catch (const std::exception&) {
-        // Malformed content past the envelope is reported the way the app reports it.
-        failure = BackupError::notABackup;
-    }
-    if (!failure.isEmpty()) {
-        printError(failure);
+QCoro::Task<int> printBackup(QByteArray bytes, QString password) {
+    auto opening = openBackup(std::move(bytes), std::move(password));
+    const OpenedBackup opened = co_await opening;
+    if (!opened.failure.isEmpty()) {
+        printError(opened.failure);
         co_return kExitFailure;
     }
-    for (const OtpAccount& account : accounts)
-        printLine(QString::fromStdString(account.toJson().dump()));
+    for (const OtpAccount& account : opened.accounts)
+        printAccount(account);
     co_return kExitOk;
 }
 
@@ -134,7 +85,7 @@ int runOpen(const QStringList& arguments) {
     if (paths.size() != 1)
         return usageError(kOpen, QStringLiteral("give exactly one backup file"));
     // A file too large to be a backup is refused before the password is asked for.
-    auto bytes = readFile(kOpen, paths.first(), BackupError::notABackup);
+    auto bytes = readInputFile(kOpen, paths.first(), BackupError::notABackup);
     if (!bytes)
         return kExitFailure;
     const auto password = readPassword(QStringLiteral("Backup password: "));
@@ -142,7 +93,7 @@ int runOpen(const QStringList& arguments) {
         printError(QStringLiteral("keywell-cli %1: no password given").arg(kOpen));
         return kExitFailure;
     }
-    return QCoro::waitFor(openBackup(std::move(*bytes), *password));
+    return QCoro::waitFor(printBackup(std::move(*bytes), *password));
 }
 
 int runCreate(const QStringList& arguments) {
@@ -172,9 +123,9 @@ int runCreate(const QStringList& arguments) {
         return usageError(kCreate, QStringLiteral("no output file given (-o FILE)"));
 
     const auto bytes =
-        readFile(kCreate, paths.first(),
-                 QStringLiteral("keywell-cli %1: '%2' is too large for an accounts file")
-                     .arg(kCreate, paths.first()));
+        readInputFile(kCreate, paths.first(),
+                      QStringLiteral("keywell-cli %1: '%2' is too large for an accounts file")
+                          .arg(kCreate, paths.first()));
     if (!bytes)
         return kExitFailure;
     QList<OtpAccount> accounts;
@@ -219,32 +170,6 @@ int runCreate(const QStringList& arguments) {
 }
 
 } // namespace
-
-std::optional<QString> readPassword(const QString& prompt) {
-    if (!isatty(STDIN_FILENO))
-        return readLine();
-    std::fputs(prompt.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-    termios quiet;
-    const bool canHide = tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0;
-    if (canHide) {
-        quiet = g_savedTerminal;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL;
-        std::signal(SIGINT, restoreTerminalAndExit);
-        std::signal(SIGTERM, restoreTerminalAndExit);
-        g_echoOff = 1;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    auto line = readLine();
-    if (canHide) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
-        g_echoOff = 0;
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
-    return line;
-}
 
 Command backupOpenCommand() {
     return Command{

@@ -1,8 +1,9 @@
 // keywell-cli export --format aegis|aegis-plain|otpauth [-o FILE] BACKUP: a backup's accounts as
 // a file another authenticator app imports.
-#include "backup_commands.h"
+#include "account_files.h"
 #include "command.h"
 #include "output.h"
+#include "password_input.h"
 #include "platform/durable_file.h"
 #include "store/backup.h"
 #include "transfer/export_file.h"
@@ -20,25 +21,6 @@ namespace {
 using namespace keywell::transfer;
 
 const QString kName = QStringLiteral("export");
-
-// The backup's accounts, or none with the reason printed. Never throws.
-QCoro::Task<std::optional<QList<OtpAccount>>> openBackup(QByteArray bytes, QString password) {
-    QString failure;
-    QList<OtpAccount> accounts;
-    try {
-        auto opening = Backup::restoreFile(std::move(bytes), password);
-        accounts = co_await opening;
-    } catch (const BackupError& error) {
-        failure = error.message();
-    } catch (const std::exception&) {
-        failure = BackupError::notABackup;
-    }
-    if (!failure.isEmpty()) {
-        printError(QStringLiteral("keywell-cli %1: %2").arg(kName, failure));
-        co_return std::nullopt;
-    }
-    co_return accounts;
-}
 
 // Two names for one file: the export must never replace the backup it is made from.
 bool sameFile(const QString& a, const QString& b) {
@@ -108,25 +90,22 @@ int run(const QStringList& arguments) {
     if (!output.isEmpty() && sameFile(paths.first(), output))
         return usageError(kName, QStringLiteral("the export would replace the backup itself"));
 
-    QFile file(paths.first());
-    if (!file.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("keywell-cli %1: cannot read '%2': %3")
-                       .arg(kName, paths.first(), file.errorString()));
+    auto bytes =
+        readInputFile(kName, paths.first(),
+                      QStringLiteral("keywell-cli %1: %2").arg(kName, BackupError::notABackup));
+    if (!bytes)
         return kExitFailure;
-    }
-    std::optional<QByteArray> bytes = Backup::readFile(file);
-    if (!bytes) {
-        printError(QStringLiteral("keywell-cli %1: %2").arg(kName, BackupError::notABackup));
-        return kExitFailure;
-    }
     const auto password = readPassword(QStringLiteral("Backup password: "));
     if (!password) {
         printError(QStringLiteral("keywell-cli %1: no password given").arg(kName));
         return kExitFailure;
     }
-    const auto accounts = QCoro::waitFor(openBackup(std::move(*bytes), *password));
-    if (!accounts)
+    const OpenedBackup opened = QCoro::waitFor(openBackup(std::move(*bytes), *password));
+    if (!opened.failure.isEmpty()) {
+        printError(QStringLiteral("keywell-cli %1: %2").arg(kName, opened.failure));
         return kExitFailure;
+    }
+    const QList<OtpAccount>& accounts = opened.accounts;
 
     QString exportPassword;
     if (*format == ExportFormat::AegisEncrypted) {
@@ -157,7 +136,7 @@ int run(const QStringList& arguments) {
 
     QByteArray content;
     try {
-        content = writeExport(*format, {accounts->begin(), accounts->end()}, exportPassword);
+        content = writeExport(*format, {accounts.begin(), accounts.end()}, exportPassword);
     } catch (const std::exception& error) {
         printError(
             QStringLiteral("keywell-cli %1: %2").arg(kName, QString::fromUtf8(error.what())));
@@ -187,7 +166,7 @@ int run(const QStringList& arguments) {
     }
     printError(QStringLiteral("keywell-cli %1: %2 accounts written to '%3'")
                    .arg(kName)
-                   .arg(accounts->size())
+                   .arg(accounts.size())
                    .arg(output));
     return kExitOk;
 }

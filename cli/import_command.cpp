@@ -1,11 +1,11 @@
 // keywell-cli import [--format NAME] FILE: the accounts of another app's export file.
-#include "backup_commands.h"
+#include "account_files.h"
 #include "command.h"
 #include "output.h"
+#include "password_input.h"
 #include "transfer/import_file.h"
 
 #include <QFile>
-#include <nlohmann/json.hpp>
 
 namespace keywell::cli {
 
@@ -97,7 +97,7 @@ int run(const QStringList& arguments) {
         return kExitFailure;
     }
     for (const OtpAccount& account : result.accounts)
-        printLine(QString::fromStdString(account.toJson().dump()));
+        printAccount(account);
     if (result.skipped > 0)
         printError(QStringLiteral("keywell-cli %1: %2").arg(kName, result.detail));
     return kExitOk;

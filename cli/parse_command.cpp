@@ -1,4 +1,5 @@
 // keywell-cli parse TEXT...: the accounts that setup and migration links hold.
+#include "account_files.h"
 #include "command.h"
 #include "engine/google_migration.h"
 #include "engine/otpauth_link.h"
@@ -51,7 +52,7 @@ int run(const QStringList& arguments) {
             continue;
         }
         for (const OtpAccount& account : accounts)
-            printLine(QString::fromStdString(account.toJson().dump()));
+            printAccount(account);
     }
     return status;
 }

@@ -16,9 +16,15 @@ struct ProgramResult {
     QStringList outLines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
 };
 
-inline ProgramResult runProgram(const QString& program, const QStringList& arguments) {
+// `input` goes to its standard input, which is then closed: not a terminal, so a password is
+// read from its first line.
+inline ProgramResult runProgram(const QString& program, const QStringList& arguments,
+                                const QByteArray& input = {}) {
     QProcess process;
     process.start(program, arguments);
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
     ProgramResult result;
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
         return result;
@@ -28,8 +34,8 @@ inline ProgramResult runProgram(const QString& program, const QStringList& argum
     return result;
 }
 
-inline ProgramResult runCli(const QStringList& arguments) {
-    return runProgram(QStringLiteral(KEYWELL_CLI_PATH), arguments);
+inline ProgramResult runCli(const QStringList& arguments, const QByteArray& input = {}) {
+    return runProgram(QStringLiteral(KEYWELL_CLI_PATH), arguments, input);
 }
 
 } // namespace keywell::test

@@ -11,22 +11,9 @@
 namespace keywell {
 namespace {
 
-const QString password = QStringLiteral("pässword 1");
+using test::runCli;
 
-// keywell-cli with its standard input fed from `input` (not a terminal).
-test::ProgramResult runWithInput(const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.start(QStringLiteral(KEYWELL_CLI_PATH), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    test::ProgramResult result;
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
+const QString password = QStringLiteral("pässword 1");
 
 const QStringList accountLines = {
     QStringLiteral(R"({"id":"a1","issuer":"Acme","label":"ann","secret":"JBSWY3DPEHPK3PXP",)"
@@ -53,14 +40,14 @@ protected:
 
 TEST_F(BackupCommands, CreatedBackupOpensInTheCliAndInTheApp) {
     writeFile("accounts.jsonl", (accountLines.join('\n') + "\n\n").toUtf8());
-    const auto created = runWithInput(
-        {"backup-create", path("accounts.jsonl"), "-o", path("out.oab")}, password.toUtf8() + "\n");
+    const auto created = runCli({"backup-create", path("accounts.jsonl"), "-o", path("out.oab")},
+                                password.toUtf8() + "\n");
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
     const QByteArray file = readFile("out.oab");
     EXPECT_TRUE(file.endsWith('}'));
     EXPECT_FALSE(file.contains("JBSWY3DPEHPK3PXP"));
 
-    const auto opened = runWithInput({"backup-open", path("out.oab")}, password.toUtf8());
+    const auto opened = runCli({"backup-open", path("out.oab")}, password.toUtf8());
     ASSERT_EQ(opened.exitCode, 0) << opened.err.toStdString();
     EXPECT_EQ(opened.outLines(), accountLines);
 
@@ -73,7 +60,7 @@ TEST_F(BackupCommands, AppExportOpensInTheCli) {
     const auto accounts = QList<OtpAccount>{
         OtpAccount::fromJson(nlohmann::ordered_json::parse(accountLines[0].toStdString()))};
     writeFile("app.oab", test::await(Backup::exportBackup(accounts, password)).toUtf8());
-    const auto opened = runWithInput({"backup-open", path("app.oab")}, password.toUtf8() + "\r\n");
+    const auto opened = runCli({"backup-open", path("app.oab")}, password.toUtf8() + "\r\n");
     ASSERT_EQ(opened.exitCode, 0) << opened.err.toStdString();
     EXPECT_EQ(opened.outLines(), QStringList{accountLines[0]});
 }
@@ -81,42 +68,42 @@ TEST_F(BackupCommands, AppExportOpensInTheCli) {
 TEST_F(BackupCommands, FailuresPrintTheBackupsOwnTexts) {
     writeFile("accounts.jsonl", accountLines[0].toUtf8());
     const auto shortPassword =
-        runWithInput({"backup-create", path("accounts.jsonl"), "-o", path("out.oab")}, "1234567\n");
+        runCli({"backup-create", path("accounts.jsonl"), "-o", path("out.oab")}, "1234567\n");
     EXPECT_EQ(shortPassword.exitCode, 1);
     EXPECT_EQ(shortPassword.err, QStringLiteral("Use a password of at least 8 characters.\n"));
     EXPECT_FALSE(QFile::exists(path("out.oab")));
 
-    ASSERT_EQ(runWithInput({"backup-create", path("accounts.jsonl"), "-o", path("out.oab")},
-                           password.toUtf8())
-                  .exitCode,
-              0);
-    const auto wrong = runWithInput({"backup-open", path("out.oab")}, "wrong password\n");
+    ASSERT_EQ(
+        runCli({"backup-create", path("accounts.jsonl"), "-o", path("out.oab")}, password.toUtf8())
+            .exitCode,
+        0);
+    const auto wrong = runCli({"backup-open", path("out.oab")}, "wrong password\n");
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_EQ(wrong.out, QString());
     EXPECT_EQ(wrong.err, QStringLiteral("Wrong password, or the file has been changed.\n"));
 
     writeFile("not.oab", R"({"format":"something else"})");
-    const auto notBackup = runWithInput({"backup-open", path("not.oab")}, password.toUtf8());
+    const auto notBackup = runCli({"backup-open", path("not.oab")}, password.toUtf8());
     EXPECT_EQ(notBackup.exitCode, 1);
     EXPECT_EQ(notBackup.err, QStringLiteral("This is not a TAVERO Authenticator backup file.\n"));
 
     writeFile("broken.oab", R"({"format":"olva-authenticator-backup","kdf":1})");
-    const auto broken = runWithInput({"backup-open", path("broken.oab")}, password.toUtf8());
+    const auto broken = runCli({"backup-open", path("broken.oab")}, password.toUtf8());
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_EQ(broken.err, QStringLiteral("This is not a TAVERO Authenticator backup file.\n"));
 }
 
 TEST_F(BackupCommands, BadAccountLineIsNamedByNumberWithoutEchoingIt) {
     writeFile("accounts.jsonl", (accountLines[0] + "\n[\"JBSWY3DPEHPK3PXP\"]\n").toUtf8());
-    const auto result = runWithInput(
-        {"backup-create", path("accounts.jsonl"), "-o", path("out.oab")}, password.toUtf8());
+    const auto result =
+        runCli({"backup-create", path("accounts.jsonl"), "-o", path("out.oab")}, password.toUtf8());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("line 2"))) << result.err.toStdString();
     EXPECT_FALSE(result.err.contains(QStringLiteral("JBSWY3DP")));
     EXPECT_FALSE(QFile::exists(path("out.oab")));
 
-    EXPECT_EQ(runWithInput({"backup-create", path("accounts.jsonl")}, {}).exitCode, 2);
-    EXPECT_EQ(runWithInput({"backup-open"}, {}).exitCode, 2);
+    EXPECT_EQ(runCli({"backup-create", path("accounts.jsonl")}, {}).exitCode, 2);
+    EXPECT_EQ(runCli({"backup-open"}, {}).exitCode, 2);
 }
 
 TEST_F(BackupCommands, DeepWideAndOversizedFilesAreNotBackups) {
@@ -126,8 +113,7 @@ TEST_F(BackupCommands, DeepWideAndOversizedFilesAreNotBackups) {
              {document.text,
               R"({"format":"olva-authenticator-backup","x":)" + document.text + "}"}) {
             writeFile("hostile.oab", text);
-            const auto opened =
-                runWithInput({"backup-open", path("hostile.oab")}, password.toUtf8());
+            const auto opened = runCli({"backup-open", path("hostile.oab")}, password.toUtf8());
             EXPECT_EQ(opened.exitCode, 1) << document.name;
             EXPECT_EQ(opened.err, notABackup) << document.name;
         }
@@ -138,7 +124,7 @@ TEST_F(BackupCommands, DeepWideAndOversizedFilesAreNotBackups) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(Backup::maxFileBytes + 1)); // sparse: nothing is written
     }
-    const auto huge = runWithInput({"backup-open", path("huge.oab")}, {});
+    const auto huge = runCli({"backup-open", path("huge.oab")}, {});
     EXPECT_EQ(huge.exitCode, 1);
     EXPECT_EQ(huge.err, notABackup);
 }

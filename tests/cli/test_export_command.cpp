@@ -10,22 +10,9 @@
 namespace keywell {
 namespace {
 
-const QByteArray backupPassword = "bäckup pw";
+using test::runCli;
 
-// keywell-cli with its standard input fed from `input` (not a terminal).
-test::ProgramResult runWithInput(const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.start(QStringLiteral(KEYWELL_CLI_PATH), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    test::ProgramResult result;
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
+const QByteArray backupPassword = "bäckup pw";
 
 // Accounts in their stored form: a 7-digit 20 s TOTP, an HOTP with a counter, a Steam account
 // and a name with the characters links give meaning to.
@@ -48,9 +35,9 @@ protected:
         ASSERT_TRUE(accounts.open(QIODevice::WriteOnly));
         accounts.write(accountLines);
         accounts.close();
-        const auto made = runWithInput({QStringLiteral("backup-create"), path("accounts.jsonl"),
-                                        QStringLiteral("-o"), backup()},
-                                       backupPassword + "\n");
+        const auto made = runCli({QStringLiteral("backup-create"), path("accounts.jsonl"),
+                                  QStringLiteral("-o"), backup()},
+                                 backupPassword + "\n");
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     }
 
@@ -100,10 +87,9 @@ TEST_F(ExportCommand, EveryFormatIsWrittenOwnerOnlyAndImportsBackUnchanged) {
     };
     for (const auto& c : cases) {
         const QString out = dir.filePath(QStringLiteral("out-") + QLatin1String(c.format));
-        const auto run =
-            runWithInput({QStringLiteral("export"), QStringLiteral("--format"),
-                          QLatin1String(c.format), QStringLiteral("-o"), out, backup()},
-                         c.input);
+        const auto run = runCli({QStringLiteral("export"), QStringLiteral("--format"),
+                                 QLatin1String(c.format), QStringLiteral("-o"), out, backup()},
+                                c.input);
         ASSERT_EQ(run.exitCode, 0) << c.format << run.err.toStdString();
         EXPECT_EQ(run.err.contains(QLatin1String("in the clear")), c.plain) << c.format;
         EXPECT_TRUE(run.out.isEmpty());
@@ -118,8 +104,8 @@ TEST_F(ExportCommand, EveryFormatIsWrittenOwnerOnlyAndImportsBackUnchanged) {
 
 TEST_F(ExportCommand, WithoutAFileTheExportGoesToStandardOutput) {
     const auto run =
-        runWithInput({QStringLiteral("export"), QStringLiteral("--format=otpauth"), backup()},
-                     backupPassword + "\n");
+        runCli({QStringLiteral("export"), QStringLiteral("--format=otpauth"), backup()},
+               backupPassword + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(imported(run.out.toUtf8(), {}), expected());
     EXPECT_TRUE(run.out.contains(QLatin1String("otpauth://steam/Steam:gamer?")));
@@ -127,10 +113,9 @@ TEST_F(ExportCommand, WithoutAFileTheExportGoesToStandardOutput) {
 }
 
 TEST_F(ExportCommand, TheSamePasswordSealsTheExportWhenAsked) {
-    const auto run =
-        runWithInput({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("aegis"),
-                      QStringLiteral("--same-password"), backup()},
-                     backupPassword + "\n");
+    const auto run = runCli({QStringLiteral("export"), QStringLiteral("--format"),
+                             QStringLiteral("aegis"), QStringLiteral("--same-password"), backup()},
+                            backupPassword + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(imported(run.out.toUtf8(), QString::fromUtf8(backupPassword)), expected());
 }
@@ -171,7 +156,7 @@ TEST_F(ExportCommand, FailuresSayWhyAndWriteNothing) {
          2},
     };
     for (const auto& c : cases) {
-        const auto run = runWithInput(
+        const auto run = runCli(
             QStringList{QStringLiteral("export"), QStringLiteral("-o"), path("out")} + c.arguments,
             c.input);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
@@ -186,9 +171,9 @@ TEST_F(ExportCommand, FailuresSayWhyAndWriteNothing) {
         return f.readAll();
     }();
     const auto run =
-        runWithInput({QStringLiteral("export"), QStringLiteral("--format=otpauth"),
-                      QStringLiteral("-o"), dir.path() + QStringLiteral("/./mine.oab"), backup()},
-                     backupPassword + "\n");
+        runCli({QStringLiteral("export"), QStringLiteral("--format=otpauth"), QStringLiteral("-o"),
+                dir.path() + QStringLiteral("/./mine.oab"), backup()},
+               backupPassword + "\n");
     EXPECT_EQ(run.exitCode, 2);
     QFile after(backup());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));

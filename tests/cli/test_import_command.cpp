@@ -1,4 +1,5 @@
 #include "run_cli.h"
+#include "support/written_exports.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,45 +15,7 @@ using test::ProgramResult;
 using test::runCli;
 using Json = nlohmann::json;
 
-// keywell-cli with `input` on its standard input (not a terminal: the password's first line).
-ProgramResult runCliWithInput(const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.start(QStringLiteral(KEYWELL_CLI_PATH), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    ProgramResult result;
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-class ImportCommand : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder = new QTemporaryDir();
-        QProcess writer;
-        writer.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(KEYWELL_MAKE_EXPORTS), folder->path()});
-        ASSERT_TRUE(writer.waitForFinished(120'000));
-        ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
-        QFile file(folder->filePath(QStringLiteral("manifest.json")));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        manifest = new Json(Json::parse(file.readAll().toStdString()));
-    }
-    static void TearDownTestSuite() {
-        delete manifest;
-        delete folder;
-    }
-    static QString path(const std::string& name) {
-        return folder->filePath(QString::fromStdString(name));
-    }
-
-    static inline QTemporaryDir* folder = nullptr;
-    static inline Json* manifest = nullptr;
-};
+using ImportCommand = test::WrittenExports;
 
 } // namespace
 
@@ -67,7 +30,7 @@ TEST_F(ImportCommand, PrintsTheAccountsOfEveryFormatInTheShapeOfParse) {
         if (expected["forced"].get<bool>())
             arguments << QStringLiteral("--format")
                       << QString::fromStdString(expected["format"].get<std::string>());
-        const auto result = runCliWithInput(arguments, password);
+        const auto result = runCli(arguments, password);
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         const QStringList lines = result.outLines();
         ASSERT_EQ(static_cast<size_t>(lines.size()), expected["accounts"].size());
@@ -85,14 +48,13 @@ TEST_F(ImportCommand, PrintsTheAccountsOfEveryFormatInTheShapeOfParse) {
 }
 
 TEST_F(ImportCommand, AWrongPasswordOrAnUnreadableFilePrintsNoAccount) {
-    const auto wrong = runCliWithInput({QStringLiteral("import"), path("aegis-encrypted.json")},
-                                       "not the password\n");
+    const auto wrong =
+        runCli({QStringLiteral("import"), path("aegis-encrypted.json")}, "not the password\n");
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_TRUE(wrong.out.isEmpty());
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("Wrong password"))) << wrong.err.toStdString();
 
-    const auto noPassword =
-        runCliWithInput({QStringLiteral("import"), path("2fas-encrypted.2fas")}, {});
+    const auto noPassword = runCli({QStringLiteral("import"), path("2fas-encrypted.2fas")}, {});
     EXPECT_EQ(noPassword.exitCode, 1);
     EXPECT_TRUE(noPassword.out.isEmpty());
 

@@ -1,3 +1,4 @@
+#include "support/written_exports.h"
 #include "transfer/import_file.h"
 
 #include <QDir>
@@ -14,34 +15,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The exports are written once for the whole run: the encrypted ones take a few derivations.
-class ImportExports : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder = new QTemporaryDir();
-        QProcess writer;
-        writer.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(KEYWELL_MAKE_EXPORTS), folder->path()});
-        ASSERT_TRUE(writer.waitForFinished(120'000));
-        ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
-        QFile file(folder->filePath(QStringLiteral("manifest.json")));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        manifest = new Json(Json::parse(file.readAll().toStdString()));
-    }
-    static void TearDownTestSuite() {
-        delete manifest;
-        delete folder;
-    }
-
-    static QByteArray bytesOf(const std::string& name) {
-        QFile file(folder->filePath(QString::fromStdString(name)));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-        return file.readAll();
-    }
-
-    static inline QTemporaryDir* folder = nullptr;
-    static inline Json* manifest = nullptr;
-};
+using ImportExports = test::WrittenExports;
 
 Json withoutId(const OtpAccount& account) {
     Json object = Json::parse(account.toJson().dump());
