@@ -1,6 +1,7 @@
 #include "crypto/pbkdf2.h"
 
 #include "crypto/off_thread.h"
+#include "crypto/openssl_kdf.h"
 
 #include <openssl/core_names.h>
 #include <openssl/kdf.h>
@@ -28,40 +29,17 @@ void checkArguments(int iterations, int length) {
 QByteArray pbkdf2(const char* digestName, const QByteArray& password, const QByteArray& salt,
                   int iterations, int length) {
     checkArguments(iterations, length);
-    EVP_KDF* kdf = pbkdf2Kdf();
-    if (kdf == nullptr)
-        throw std::runtime_error("PBKDF2 is not available in OpenSSL");
-    EVP_KDF_CTX* context = EVP_KDF_CTX_new(kdf);
-    if (context == nullptr)
-        throw std::runtime_error("PBKDF2 context allocation failed");
-
-    // OpenSSL wants a non-null pointer even for an empty password or salt.
-    static char empty = 0;
     std::string digest(digestName);
     unsigned int rounds = static_cast<unsigned int>(iterations);
     // Mode 1 turns off the SP 800-132 lower bounds (salt, iterations, key length): callers choose
     // their parameters, and the bounds would refuse the published test vectors.
     int pkcs5Mode = 1;
-    const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD,
-                                          password.isEmpty() ? &empty
-                                                             : const_cast<char*>(password.data()),
-                                          static_cast<size_t>(password.size())),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT,
-                                          salt.isEmpty() ? &empty : const_cast<char*>(salt.data()),
-                                          static_cast<size_t>(salt.size())),
-        OSSL_PARAM_construct_uint(OSSL_KDF_PARAM_ITER, &rounds),
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest.data(), 0),
-        OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5Mode),
-        OSSL_PARAM_construct_end(),
-    };
-    QByteArray key(length, Qt::Uninitialized);
-    const int status = EVP_KDF_derive(context, reinterpret_cast<unsigned char*>(key.data()),
-                                      static_cast<size_t>(length), params);
-    EVP_KDF_CTX_free(context);
-    if (status != 1)
-        throw std::runtime_error("PBKDF2 derivation failed");
-    return key;
+    return detail::deriveWithKdf(
+        pbkdf2Kdf(), "PBKDF2", password, salt,
+        {OSSL_PARAM_construct_uint(OSSL_KDF_PARAM_ITER, &rounds),
+         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest.data(), 0),
+         OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5Mode)},
+        length);
 }
 
 } // namespace
