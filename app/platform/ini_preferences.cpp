@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace keywell {
 
@@ -96,6 +97,19 @@ std::optional<QString> iniUnescapedKey(QStringView stored) {
     return key;
 }
 
+// The character a one-letter C escape stands for (backslash-n is a line feed), or 0 for another
+// letter.
+char16_t controlEscape(char16_t letter) {
+    constexpr std::pair<char16_t, char16_t> escapes[] = {
+        {u'a', u'\a'}, {u'b', u'\b'}, {u'f', u'\f'}, {u'n', u'\n'},
+        {u'r', u'\r'}, {u't', u'\t'}, {u'v', u'\v'},
+    };
+    for (const auto& [escape, character] : escapes)
+        if (escape == letter)
+            return character;
+    return 0;
+}
+
 // A value as QSettings writes it: quoted or not, with C-like escapes, ";" starting a comment
 // outside quotes, and "@" marking a typed value ("@@" for a text that starts with "@"). Only
 // texts are read; a list (a "," outside quotes) or another type is none.
@@ -111,28 +125,11 @@ std::optional<QString> iniUnescapedText(QStringView stored) {
             if (++i >= stored.size())
                 break;
             const char16_t e = stored.at(i).unicode();
+            if (const char16_t plain = controlEscape(e)) {
+                text.append(QChar(plain));
+                continue;
+            }
             switch (e) {
-            case u'a':
-                text.append(QChar(u'\a'));
-                break;
-            case u'b':
-                text.append(QChar(u'\b'));
-                break;
-            case u'f':
-                text.append(QChar(u'\f'));
-                break;
-            case u'n':
-                text.append(QChar(u'\n'));
-                break;
-            case u'r':
-                text.append(QChar(u'\r'));
-                break;
-            case u't':
-                text.append(QChar(u'\t'));
-                break;
-            case u'v':
-                text.append(QChar(u'\v'));
-                break;
             case u'x': {
                 uint code = 0;
                 while (i + 1 < stored.size() && isHexDigit(stored.at(i + 1).unicode())) {
