@@ -1,5 +1,6 @@
 #include "screens/add_key_screen.h"
 
+#include "engine/account_limits.h"
 #include "engine/base32.h"
 #include "engine/new_id.h"
 #include "engine/otp_account.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,21 +41,33 @@ QLineEdit* field(const QString& label, const QString& hint, const QString& name,
     return edit;
 }
 
-// A chooser of (shown text, stored value) pairs; the first pair is the start value.
+constexpr char startIndexProperty[] = "keywellStartIndex";
+
+// A chooser of (shown text, stored value) pairs, starting at the pair `start`.
 QComboBox* chooser(const QString& name, const QList<std::pair<QString, QVariant>>& choices,
-                   QWidget* parent) {
+                   QWidget* parent, int start = 0) {
     auto* box = new ui::ChooserBox(parent);
     box->setObjectName(name);
     for (const auto& [text, value] : choices)
         box->addItem(text, value);
-    box->setCurrentIndex(0);
+    box->setCurrentIndex(start);
+    box->setProperty(startIndexProperty, start);
     return box;
 }
 
 // The stored value of a chooser; its start value when it reports none.
 QVariant chosen(const QComboBox* box) {
     const QVariant value = box->currentData();
-    return value.isValid() ? value : box->itemData(0);
+    return value.isValid() ? value : box->itemData(box->property(startIndexProperty).toInt());
+}
+
+// Digit counts that codes are made with: 6 and 8 are the common ones, 5 is Steam's, 7 and 10
+// some banks'.
+QList<std::pair<QString, QVariant>> digitChoices() {
+    QList<std::pair<QString, QVariant>> choices;
+    for (int digits = kFewestDigits; digits <= kMostDigits; ++digits)
+        choices.append({QString::number(digits), digits});
+    return choices;
 }
 
 } // namespace
@@ -109,17 +123,35 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
     grid->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _type = chooser(QStringLiteral("add-type"),
                     {{t(QStringLiteral("Time-based")), QStringLiteral("totp")},
-                     {t(QStringLiteral("Counter-based")), QStringLiteral("hotp")}},
+                     {t(QStringLiteral("Counter-based")), QStringLiteral("hotp")},
+                     {QStringLiteral("Steam"), QStringLiteral("steam")}},
                     choosers);
     _algorithm = chooser(QStringLiteral("add-algorithm"),
                          {{QStringLiteral("SHA-1"), QStringLiteral("SHA1")},
                           {QStringLiteral("SHA-256"), QStringLiteral("SHA256")},
                           {QStringLiteral("SHA-512"), QStringLiteral("SHA512")}},
                          choosers);
-    _digits = chooser(QStringLiteral("add-digits"),
-                      {{QStringLiteral("6"), 6}, {QStringLiteral("8"), 8}}, choosers);
-    _period = chooser(QStringLiteral("add-period"),
-                      {{QStringLiteral("30"), 30}, {QStringLiteral("60"), 60}}, choosers);
+    _digits = chooser(QStringLiteral("add-digits"), digitChoices(), choosers, 6 - kFewestDigits);
+    // Any time step a setup link may carry; typed keys are mostly 30 or 60.
+    _period = new QSpinBox(choosers);
+    _period->setObjectName(QStringLiteral("add-period"));
+    _period->setRange(int(kShortestPeriod), int(kLongestPeriod));
+    _period->setValue(30);
+    _period->setAccelerated(true);
+    // Steam's codes have one fixed form: five characters, SHA-1, every 30 seconds.
+    connect(_type, &QComboBox::currentIndexChanged, this, [this] {
+        const bool steam = chosen(_type).toString() == QLatin1String("steam");
+        if (steam) {
+            _algorithm->setCurrentIndex(0);
+            _digits->setCurrentIndex(_digits->findData(5));
+            _period->setValue(30);
+        } else if (!_algorithm->isEnabled()) {
+            _digits->setCurrentIndex(_digits->property(startIndexProperty).toInt());
+        }
+        for (QWidget* fixed : {static_cast<QWidget*>(_algorithm), static_cast<QWidget*>(_digits),
+                               static_cast<QWidget*>(_period)})
+            fixed->setEnabled(!steam);
+    });
     grid->addRow(t(QStringLiteral("Type")), _type);
     grid->addRow(t(QStringLiteral("Algorithm")), _algorithm);
     grid->addRow(t(QStringLiteral("Digits")), _digits);
@@ -162,9 +194,13 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
             "QComboBox:focus { border-color: %4; }"
             "QComboBox::drop-down { border: none; width: 24px; }"
             "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3; "
-            "selection-background-color: %4; selection-color: %6; outline: none; }")
+            "selection-background-color: %4; selection-color: %6; outline: none; }"
+            "QSpinBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+            "padding: 7px 12px; min-width: 116px; }"
+            "QSpinBox:focus { border-color: %4; }"
+            "QComboBox:disabled, QSpinBox:disabled { color: %7; }")
             .arg(name(hud::inputFill), name(hud::text), name(hud::outline), name(hud::accent),
-                 name(hud::surfaceHighest), name(hud::onAccent)));
+                 name(hud::surfaceHighest), name(hud::onAccent), name(hud::muted)));
     body()->addWidget(scroll, 1);
     _issuer->setFocus();
 }
@@ -211,7 +247,7 @@ QCoro::Task<void> AddKeyScreen::_save() {
     account.secret = secret;
     account.algorithm = chosen(_algorithm).toString();
     account.digits = chosen(_digits).toInt();
-    account.period = chosen(_period).toInt();
+    account.period = _period->value();
     account.type = chosen(_type).toString();
     account.counter = 0;
 

@@ -7,11 +7,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace keywell {
 
 // "Enter a setup key": the website or app, the account, the key and, folded away under
-// "Advanced", the type, algorithm, digits and period. Saving checks the key first, then the
+// "Advanced", the type (time-based, counter-based or Steam, which fixes its own form), algorithm,
+// digits (5 to 10) and period (1 to 3600 s). Saving checks the key first, then the
 // names, then adds the account; it closes only after a successful add.
 class AddKeyScreen final : public ui::Page {
     Q_OBJECT
@@ -34,7 +36,7 @@ private:
     QComboBox* _type;
     QComboBox* _algorithm;
     QComboBox* _digits;
-    QComboBox* _period;
+    QSpinBox* _period;
     QLabel* _error;
     QPushButton* _saveButton;
     bool _saving = false;

@@ -4,12 +4,14 @@
 #include "engine/clock.h"
 #include "engine/now_seconds.h"
 #include "i18n/i18n.h"
+#include "screens/account_qr_dialog.h"
 #include "screens/backup_banner.h"
 #include "screens/clipboard_clearing.h"
 #include "screens/code_display.h"
 #include "screens/codes_list_model.h"
 #include "screens/codes_list_view.h"
 #include "screens/codes_timing.h"
+#include "screens/confirm_identity.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
@@ -479,6 +481,7 @@ QCoro::Task<void> CodesScreen::_menu(QString id, QPoint at) {
     menu->addEntry(ui::Icon::Pencil, t(QStringLiteral("Rename")), QStringLiteral("rename"));
     menu->addEntry(ui::Icon::ArrowUp, t(QStringLiteral("Move up")), QStringLiteral("up"));
     menu->addEntry(ui::Icon::ArrowDown, t(QStringLiteral("Move down")), QStringLiteral("down"));
+    menu->addEntry(ui::Icon::QrScanner, t(QStringLiteral("Show as QR code")), QStringLiteral("qr"));
     menu->addEntry(ui::Icon::Bin, t(QStringLiteral("Delete")), QStringLiteral("delete"), true);
     auto choosing = menu->exec();
     const QString result = co_await choosing;
@@ -497,7 +500,21 @@ QCoro::Task<void> CodesScreen::_menu(QString id, QPoint at) {
     } else if (result == QLatin1String("delete")) {
         auto deleting = _delete(account);
         co_await deleting;
+    } else if (result == QLatin1String("qr")) {
+        auto showing = _showQr(account);
+        co_await showing;
     }
+}
+
+QCoro::Task<void> CodesScreen::_showQr(OtpAccount account) {
+    QPointer<CodesScreen> self(this);
+    // The code holds the secret: the same check as an export.
+    auto checking = confirmIdentity(this, _services);
+    const bool confirmed = co_await checking;
+    if (!confirmed || !self || !isVisible())
+        co_return;
+    auto showing = showAccountQr(this, account, accountName(account));
+    co_await showing;
 }
 
 QCoro::Task<void> CodesScreen::_rename(OtpAccount account) {

@@ -68,6 +68,8 @@ private:
     void _updateNoMatches();
     QCoro::Task<void> _rename(OtpAccount account);
     QCoro::Task<void> _delete(OtpAccount account);
+    // Behind the identity check: the account as a QR code, to move it to a phone.
+    QCoro::Task<void> _showQr(OtpAccount account);
     QCoro::Task<void> _next(QString id);
     const OtpAccount* _account(const QString& id) const;
     bool _hidden(const QString& id) const;

@@ -102,13 +102,12 @@ QCoro::Task<bool> importFromAppFile(QWidget* context, Services services, QString
         co_return false;
     }
     const auto [added, present] = counts;
+    // "Imported 3, 2 already there, 1 left out": the parts with nothing to count are left off.
     QString message = t(QStringLiteral("Imported")) + QLatin1Char(' ') + QString::number(added);
     if (present > 0)
-        message += QStringLiteral(" · ") + t(QStringLiteral("already here")) + QLatin1Char(' ') +
-                   QString::number(present);
+        message += QStringLiteral(", ") + t(QStringLiteral("%1 already there")).arg(present);
     if (result.skipped > 0)
-        message += QStringLiteral(" · ") + t(QStringLiteral("left out")) + QLatin1Char(' ') +
-                   QString::number(result.skipped);
+        message += QStringLiteral(", ") + t(QStringLiteral("%1 left out")).arg(result.skipped);
     say(shown, message);
     co_return added > 0;
 }

@@ -7,10 +7,12 @@
 #include "platform/keystore_box.h"
 #include "screens/auto_backup_texts.h"
 #include "screens/confirm_identity.h"
+#include "screens/export_for_app.h"
 #include "screens/file_picker.h"
 #include "screens/import_from_app.h"
 #include "screens/keyboard_shortcuts.h"
 #include "screens/password_dialog.h"
+#include "screens/seal_with_password.h"
 #include "screens/setup_pin_screen.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
@@ -304,6 +306,15 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                           QStringLiteral("settings-import"));
     connect(static_cast<QAbstractButton*>(importing), &QAbstractButton::clicked, this,
             [this] { chooseAndImportFromApp(this, _services); });
+    auto* exporting = add(new SettingsRow(ui::Icon::Upload, symbolColor(),
+                                          t(QStringLiteral("Export for another app…")),
+                                          t(QStringLiteral("An Aegis vault locked with a "
+                                                           "password, or a plain file for apps "
+                                                           "that read otpauth:// links")),
+                                          nullptr, true, content),
+                          QStringLiteral("settings-export-app"));
+    connect(static_cast<QAbstractButton*>(exporting), &QAbstractButton::clicked, this,
+            [this] { exportForAnotherApp(this, _services); });
     _autoBackup = toggle(QStringLiteral("settings-auto-backup"));
     add(new SettingsRow(ui::Icon::Restore, symbolColor(),
                         t(QStringLiteral("Back up automatically")),
@@ -532,14 +543,14 @@ QCoro::Task<void> SettingsScreen::_setAutoBackup(bool on) {
     const std::optional<QString> folder = co_await choosing;
     if (!folder || !self)
         co_return;
-    auto asking = askPassword(this, true);
-    const std::optional<QString> password = co_await asking;
+    std::optional<AutoBackupFailure> failure;
+    auto sealing = sealWithNewPassword(
+        this, [backups, folder = *folder, &failure](QString password) -> QCoro::Task<void> {
+            auto enabling = backups->enable(folder, password);
+            failure = co_await enabling;
+        });
+    const std::optional<QString> password = co_await sealing;
     if (!password || !self)
-        co_return;
-    _snack(t(QStringLiteral("Encrypting…")));
-    auto enabling = backups->enable(*folder, *password);
-    const std::optional<AutoBackupFailure> failure = co_await enabling;
-    if (!self)
         co_return;
     _snack(failure ? autoBackupFailureText(*failure)
                    : t(QStringLiteral("Automatic backups are on. The first one is saved.")));
@@ -566,17 +577,15 @@ QCoro::Task<void> SettingsScreen::exportBackup() {
     const bool confirmed = co_await checking;
     if (!confirmed || !self)
         co_return;
-    auto asking = askPassword(this, true);
-    const std::optional<QString> password = co_await asking;
-    if (!password || !self)
-        co_return;
-
-    _snack(t(QStringLiteral("Encrypting…")));
-    const QPointer<ui::MessageBar> encrypting = ui::MessageBar::current(this);
     QString text;
+    std::optional<QString> password;
     try {
-        auto sealing = Backup::exportBackup(accounts, *password);
-        text = co_await sealing;
+        auto sealing =
+            sealWithNewPassword(this, [&text, accounts](QString chosen) -> QCoro::Task<void> {
+                auto exporting = Backup::exportBackup(accounts, chosen);
+                text = co_await exporting;
+            });
+        password = co_await sealing;
     } catch (const BackupError& error) {
         if (self)
             _snack(t(error.message()));
@@ -586,12 +595,8 @@ QCoro::Task<void> SettingsScreen::exportBackup() {
             _snack(t(QStringLiteral("The backup could not be made.")));
         co_return;
     }
-    if (!self)
+    if (!password || !self)
         co_return;
-    if (encrypting) {
-        encrypting->hide();
-        encrypting->deleteLater();
-    }
     const QDate today =
         QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis()).toLocalTime().date();
     auto saving = FilePicker::instance().save(this, t(QStringLiteral("Save the backup")),

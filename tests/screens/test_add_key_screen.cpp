@@ -1,9 +1,11 @@
+#include "engine/account_code.h"
 #include "screen_fixture.h"
 #include "screens/add_key_screen.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 
 using namespace keywell;
 using namespace keywell::test;
@@ -15,6 +17,11 @@ protected:
     void SetUp() override {
         loadServices();
         show();
+        openForm();
+    }
+    void openForm() {
+        // A form closed before is gone, so its fields are not found for the new one's.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         screen = new AddKeyScreen(home, services);
         result = std::make_shared<std::optional<QStringList>>();
         [](QPointer<AddKeyScreen> page,
@@ -73,23 +80,78 @@ TEST_F(AddKeyScreenTest, ValidKeyWithOnlyAnAccountNameIsAddedNormalisedAndCloses
     EXPECT_FALSE(added.id.isEmpty());
 }
 
-TEST_F(AddKeyScreenTest, AdvancedChoicesGoIntoTheAccount) {
-    EXPECT_FALSE(find("add-advanced-section")->isVisible());
-    click("add-advanced");
-    EXPECT_TRUE(find("add-advanced-section")->isVisible());
-    find<QComboBox>("add-type")->setCurrentIndex(1);
-    find<QComboBox>("add-algorithm")->setCurrentIndex(2);
-    find<QComboBox>("add-digits")->setCurrentIndex(1);
-    find<QComboBox>("add-period")->setCurrentIndex(1);
-    fill("Bank", "", "JBSWY3DPEHPK3PXP");
-    click("add-save");
-    ASSERT_TRUE(waitFor([&] { return result->has_value(); }));
-    const OtpAccount& added = services.vault->accounts().at(0);
-    EXPECT_EQ(added.type, "hotp");
-    EXPECT_EQ(added.counter, 0);
-    EXPECT_EQ(added.algorithm, "SHA512");
-    EXPECT_EQ(added.digits, 8);
-    EXPECT_EQ(added.period, 60);
+// Each kind of typed key gives the code its service expects: RFC 4226 and RFC 6238 values,
+// Steam's published ones, and 7, 10 and 5 digits with odd time steps (values from Python's hmac).
+TEST_F(AddKeyScreenTest, EveryKindOfTypedKeyGivesTheRightCode) {
+    const QString rfcSeed = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+    const struct {
+        const char* type;
+        const char* algorithm;
+        int digits;
+        int period;
+        QString key;
+        qint64 at;
+        const char* code;
+    } cases[] = {
+        {"hotp", "SHA1", 6, 30, rfcSeed, 1'700'000'000, "755224"},
+        {"totp", "SHA512", 8, 30,
+         "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNB"
+         "VGY3TQOJQGEZDGNA",
+         59, "90693936"},
+        {"totp", "SHA256", 7, 20, "5OM4WOOGPLQEF6UGN3CPEOOLWU", 1'700'000'000, "9993814"},
+        {"totp", "SHA1", 10, 3600, rfcSeed, 1'700'000'000, "2042475782"},
+        {"totp", "SHA1", 5, 30, rfcSeed, 1'700'000'000, "21300"},
+        // Steam fixes its own form: whatever was chosen before, five characters every 30 s.
+        {"steam", "SHA512", 8, 60, "63BEDWCQZKTQWPESARIERL5DTTQFCJTK", 1511200518, "FR8RV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        click("add-advanced");
+        auto* type = find<QComboBox>("add-type");
+        auto* algorithm = find<QComboBox>("add-algorithm");
+        auto* digits = find<QComboBox>("add-digits");
+        auto* period = find<QSpinBox>("add-period");
+        const bool steam = QLatin1String(c.type) == QLatin1String("steam");
+        algorithm->setCurrentIndex(algorithm->findData(QString::fromLatin1(c.algorithm)));
+        digits->setCurrentIndex(digits->findData(c.digits));
+        period->setValue(c.period);
+        type->setCurrentIndex(type->findData(QString::fromLatin1(c.type)));
+        EXPECT_EQ(algorithm->isEnabled(), !steam);
+        EXPECT_EQ(digits->isEnabled(), !steam);
+        EXPECT_EQ(period->isEnabled(), !steam);
+        fill("Site", QString::fromLatin1(c.code), c.key); // a name of its own: no duplicates
+        click("add-save");
+        ASSERT_TRUE(waitFor([&] { return result->has_value(); }));
+        const OtpAccount added = services.vault->accounts().last();
+        EXPECT_EQ(added.type, c.type);
+        EXPECT_EQ(added.counter, 0);
+        EXPECT_EQ(added.digits, steam ? 5 : c.digits);
+        EXPECT_EQ(added.period, steam ? 30 : c.period);
+        EXPECT_EQ(added.algorithm, steam ? "SHA1" : c.algorithm);
+        EXPECT_EQ(accountCode(added, c.at), QString::fromLatin1(c.code));
+        openForm();
+    }
+}
+
+TEST_F(AddKeyScreenTest, TheChoicesOfferFiveToTenDigitsAndAnyStepUpToAnHour) {
+    auto* digits = find<QComboBox>("add-digits");
+    QList<int> offered;
+    for (int i = 0; i < digits->count(); ++i)
+        offered << digits->itemData(i).toInt();
+    EXPECT_EQ(offered, (QList<int>{5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(digits->currentData().toInt(), 6);
+    auto* period = find<QSpinBox>("add-period");
+    EXPECT_EQ(period->value(), 30);
+    EXPECT_EQ(period->minimum(), 1);
+    EXPECT_EQ(period->maximum(), 3600);
+
+    // Leaving Steam again frees the choosers and puts the digits back to the start value.
+    auto* type = find<QComboBox>("add-type");
+    type->setCurrentIndex(type->findData(QStringLiteral("steam")));
+    EXPECT_EQ(digits->currentData().toInt(), 5);
+    type->setCurrentIndex(type->findData(QStringLiteral("totp")));
+    EXPECT_TRUE(digits->isEnabled());
+    EXPECT_EQ(digits->currentData().toInt(), 6);
 }
 
 TEST_F(AddKeyScreenTest, DuplicateKeepsTheFormOpenWithItsValues) {

@@ -1,5 +1,7 @@
 #include "engine/clock.h"
+#include "engine/otpauth_link.h"
 #include "home_shell.h"
+#include "scanner/qr_decoder.h"
 #include "screens/account_row_delegate.h"
 #include "screens/codes_list_model.h"
 #include "screens/codes_list_view.h"
@@ -868,4 +870,47 @@ TEST_F(CodesScreenTest, UndoBringsADeletedAccountBackAsItWas) {
     settle();
     EXPECT_EQ(vault.accounts().size(), 2);
     EXPECT_EQ(vault.accounts()[0].id, "h");
+}
+
+// The row menu shows an account's setup link as a QR code for a phone, only past the identity
+// check; the code reads back as the account, its name shows as plain text, Escape closes it.
+TEST_F(CodesScreenTest, RowMenuShowsTheAccountAsAQrCodeAfterTheIdentityCheck) {
+    OtpAccount seven = account("a", "<b>Forge</b> & Co", "ann@example.com");
+    seven.digits = 7;
+    seven.period = 20;
+    seven.algorithm = "SHA256";
+    await(vault.addAll({seven}));
+    await(lock.setPin("123456"));
+    open();
+    const auto enterPin = [&](const QString& pin) {
+        ASSERT_TRUE(waitUntil([&] { return root->findChild<QWidget*>("identity-dialog"); }));
+        auto* identity = root->findChild<QWidget*>("identity-dialog");
+        for (const QChar digit : pin)
+            QTest::mouseClick(identity->findChild<QAbstractButton*>(QStringLiteral("pin-") + digit),
+                              Qt::LeftButton);
+    };
+    menu("a", "qr");
+    enterPin("654321");
+    ASSERT_TRUE(waitUntil([&] { return !root->findChild<QWidget*>("identity-dialog"); }));
+    settle();
+    EXPECT_EQ(root->findChild<QWidget*>("account-qr"), nullptr);
+
+    menu("a", "qr");
+    enterPin("123456");
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<QLabel*>("account-qr-code"); }));
+    const QPixmap picture = root->findChild<QLabel*>("account-qr-code")->pixmap();
+    const QStringList read = QrDecoder::decode(picture.toImage());
+    ASSERT_EQ(read.size(), 1);
+    const std::optional<OtpAccount> back = parseOtpAuth(read[0]);
+    ASSERT_TRUE(back);
+    OtpAccount same = *back;
+    same.id = seven.id;
+    EXPECT_EQ(same, seven);
+    auto* name = root->findChild<QLabel*>("account-qr-name");
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    EXPECT_EQ(name->text(), "<b>Forge</b> & Co (ann@example.com)");
+
+    QTest::keyClick(root->findChild<QWidget*>("account-qr"), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(root->findChild<QWidget*>("account-qr"), nullptr);
 }

@@ -66,7 +66,7 @@ protected:
 TEST_F(ImportFromAppTest, ImportsOnceThenCountsWhatIsAlreadyHere) {
     const QString path = write("links.txt", twoLinks);
     start(path);
-    EXPECT_TRUE(waitForMessage("Imported 2 · left out 1")) << message().toStdString();
+    EXPECT_TRUE(waitForMessage("Imported 2, 1 left out")) << message().toStdString();
     ASSERT_EQ(services.vault->accounts().size(), 2);
     EXPECT_EQ(services.vault->accounts()[0].digits, 7);
     EXPECT_EQ(services.vault->accounts()[1].type, "steam");
@@ -74,7 +74,7 @@ TEST_F(ImportFromAppTest, ImportsOnceThenCountsWhatIsAlreadyHere) {
     QApplication::processEvents();
 
     start(path);
-    EXPECT_TRUE(waitForMessage("Imported 0 · already here 2 · left out 1"));
+    EXPECT_TRUE(waitForMessage("Imported 0, 2 already there, 1 left out"));
     EXPECT_EQ(services.vault->accounts().size(), 2);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ImportFromAppTest, TheAddMenuAndSettingsOfferIt) {
     showAddMenu(home, services);
     QApplication::processEvents();
     click("add-import-file");
-    EXPECT_TRUE(waitForMessage("Imported 2 · left out 1"));
+    EXPECT_TRUE(waitForMessage("Imported 2, 1 left out"));
     EXPECT_EQ(picker->openTitle, "Import from another app…");
     ui::MessageBar::current(window)->deleteLater();
     QApplication::processEvents();
