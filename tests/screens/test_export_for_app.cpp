@@ -142,6 +142,7 @@ TEST_F(ExportForAppTest, NothingIsWrittenUnlessEveryStepIsPassedAndTheFileReadsB
     // A wrong PIN ends it before the formats are offered.
     click("settings-export-app");
     typePin("654321", waitForWidget("identity-dialog"));
+    ASSERT_TRUE(waitFor([&] { return find("identity-dialog") == nullptr; }));
     QTest::qWait(50);
     EXPECT_EQ(find("export-menu"), nullptr);
 
