@@ -300,6 +300,12 @@ bool AuthApp::focusNextPrevChild(bool next) {
             break;
         }
     }
+    // On the home, the placement strips around the app (in the window, outside this root) take
+    // their turn too: the top one before the home's first control, the bottom one after its last.
+    if (layer == this) {
+        if (QWidget* top = window(); top != this && top->isAncestorOf(this))
+            layer = top;
+    }
     return ui::moveFocusWithin(layer, next);
 }
 

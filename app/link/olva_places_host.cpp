@@ -2,6 +2,7 @@
 
 #include "link/olva_place_item.h"
 #include "link/olva_places.h"
+#include "link/olva_zoom.h"
 #include "ui/first_focus.h"
 #include "ui/first_paint.h"
 #include "ui/hud_colors.h"
@@ -163,6 +164,11 @@ OlvaPlacesHost::OlvaPlacesHost(QWidget* child, QWidget* parent)
     connect(&OlvaPlaces::instance(), &OlvaPlaces::itemsChanged, this, &OlvaPlacesHost::_rebuild);
     connect(&OlvaPlaces::instance(), &OlvaPlaces::closedChanged, this, &OlvaPlacesHost::_rebuild);
     connect(&OlvaPlaces::instance(), &OlvaPlaces::showableChanged, this, &OlvaPlacesHost::_rebuild);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now != nullptr && _inStrip(now) && old != nullptr && !_inStrip(old) &&
+            (!_popup || !_popup->isAncestorOf(old)) && old->window() == window())
+            _beforeStrip = old;
+    });
     _rebuild();
 }
 
@@ -203,6 +209,7 @@ void OlvaPlacesHost::_rebuild() {
     }
     const bool hadPopup = !_popup.isNull();
     QWidget* focused = QApplication::focusWidget();
+    const bool stripHeldFocus = focused != nullptr && _inStrip(focused);
     if (!hadPopup)
         _returnFocus = focused;
     // The keyboard is given back only when the pop-up held it: a dialog that opened meanwhile
@@ -235,10 +242,40 @@ void OlvaPlacesHost::_rebuild() {
         popup->raise();
         // Keys go to the pop-up, not to the app under it: first to its close button.
         popup->closeButton()->setFocus(Qt::OtherFocusReason);
-    } else if (popupHeldFocus && _returnFocus && _returnFocus->isVisible()) {
+    } else if (popupHeldFocus) {
         // The keyboard goes back to where it was before the pop-up came.
-        _returnFocus->setFocus(Qt::OtherFocusReason);
+        _giveBackFocus(_returnFocus);
+    } else if (stripHeldFocus) {
+        // The strip that had it is built again (or gone): the keyboard goes back to where it was
+        // before it went into the strips, not to whichever control Qt picks (the lock button).
+        _giveBackFocus(_beforeStrip);
     }
+}
+
+void OlvaPlacesHost::_giveBackFocus(QWidget* to) {
+    if (to != nullptr && to->isVisible() && to->isEnabled()) {
+        to->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // That control is gone: the app itself holds the keyboard (Tab goes on from its start).
+    QWidget* app = _child;
+    if (auto* zoom = qobject_cast<OlvaZoom*>(_child); zoom != nullptr && !zoom->isEmbedded())
+        app = zoom->child();
+    app->setFocus(Qt::OtherFocusReason);
+}
+
+bool OlvaPlacesHost::_inStrip(const QWidget* widget) const {
+    for (const QWidget* strip : {_top.data(), _bottom.data()}) {
+        if (strip != nullptr && (strip == widget || strip->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
+}
+
+bool OlvaPlacesHost::focusNextPrevChild(bool next) {
+    if (_popup)
+        return ui::moveFocusWithin(_popup, next);
+    return ui::moveFocusWithin(window(), next);
 }
 
 QWidget* OlvaPlacesHost::_strip(const QString& name, const QList<nlohmann::json>& items) {

@@ -14,8 +14,10 @@ namespace keywell {
 // never more than a quarter of the height, so they never push the screen's own controls out of
 // view), and the first pop-up over everything. The pop-up holds the keyboard (its close button
 // first, Tab going round its own controls, Escape closing it) and every click until it is
-// closed, then gives the keyboard back. Built again whenever the items, the closed set or the
-// showable state change; starts OlvaPlaces when first shown.
+// closed, then gives the keyboard back. The strips' controls are in the window's Tab round;
+// closing a strip that holds the keyboard gives it back to where it was before. Built again
+// whenever the items, the closed set or the showable state change; starts OlvaPlaces when first
+// shown.
 class OlvaPlacesHost final : public QWidget {
     Q_OBJECT
 public:
@@ -33,12 +35,16 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Tab from a strip goes on in reading order through the strips and the app between them.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void _rebuild();
     QWidget* _strip(const QString& name, const QList<nlohmann::json>& items);
     void _placePopup();
     void _limitStrips();
+    bool _inStrip(const QWidget* widget) const;
+    void _giveBackFocus(QWidget* to);
 
     QWidget* _child;
     QVBoxLayout* _layout;
@@ -47,6 +53,9 @@ private:
     QPointer<QWidget> _popup;
     // Where the keyboard was before the pop-up took it.
     QPointer<QWidget> _returnFocus;
+    // Where the keyboard was before it went into a strip: it goes back there when the strip
+    // closes.
+    QPointer<QWidget> _beforeStrip;
     bool _started = false;
 };
 

@@ -1,6 +1,7 @@
 #include "screens/lock_screen.h"
 
 #include "i18n/i18n.h"
+#include "screens/keypad_room.h"
 #include "screens/pin_pad.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
@@ -56,7 +57,9 @@ LockScreen::LockScreen(Services services, QWidget* parent)
         _message->setSizePolicy(policy);
     }
     layout->addSpacing(14);
+    _gapAbovePad = layout->itemAt(layout->count() - 1)->spacerItem();
     layout->addWidget(_pad, 0, Qt::AlignHCenter);
+    _decoration = {symbol, title};
 
     _dim->setOpacity(1.0);
     _pad->setGraphicsEffect(_dim);
@@ -208,9 +211,7 @@ LockScreen::~LockScreen() {
 
 void LockScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // What the screen shows besides the keypad stays; the keypad gets the rest of the height.
-    const int others = layout()->sizeHint().height() - _pad->sizeHint().height();
-    _pad->fitHeight(height() - others);
+    makeRoomForKeypad(this, static_cast<QVBoxLayout*>(layout()), _pad, _decoration, _gapAbovePad);
 }
 
 } // namespace keywell

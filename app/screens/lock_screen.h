@@ -8,6 +8,7 @@
 
 class QGraphicsOpacityEffect;
 class QLabel;
+class QSpacerItem;
 
 namespace keywell {
 
@@ -50,6 +51,9 @@ private:
     QLabel* _message;
     QLabel* _warning;
     PinPad* _pad;
+    // What gives way on a short screen so the keypad fits.
+    QList<QWidget*> _decoration;
+    QSpacerItem* _gapAbovePad = nullptr;
     QGraphicsOpacityEffect* _dim;
 };
 

@@ -16,7 +16,7 @@ namespace keywell {
 namespace {
 
 constexpr int fullKeySize = 68;
-constexpr int smallestKeySize = 36;
+constexpr int smallestKeySize = 28;
 
 // The entry dots: filled for each digit entered, outlined for the rest.
 class PinDots final : public QWidget {
@@ -119,7 +119,7 @@ PinPad::PinPad(QWidget* parent, int length) : QWidget(parent), _length(length) {
     _applyKeySize(fullKeySize);
 }
 
-int PinPad::_heightFor(int size) const {
+int PinPad::heightFor(int size) const {
     // The dots, the gap under them, four rows and the three gaps between them.
     const int gap = qMax(6, size * 14 / fullKeySize);
     return _dots->sizeHint().height() + qMax(10, size * 22 / fullKeySize) + 4 * size + 3 * gap;
@@ -127,15 +127,26 @@ int PinPad::_heightFor(int size) const {
 
 void PinPad::fitHeight(int height) {
     int size = fullKeySize;
-    while (size > smallestKeySize && _heightFor(size) > height)
+    while (size > smallestKeySize && heightFor(size) > height)
         size -= 2;
     if (size != _keySize)
         _applyKeySize(size);
 }
 
+QSize PinPad::sizeHint() const {
+    const int gap = qMax(10, fullKeySize * 22 / fullKeySize);
+    return {std::max(3 * fullKeySize + 2 * gap, _dots->sizeHint().width()), heightFor(fullKeySize)};
+}
+
 QSize PinPad::minimumSizeHint() const {
     const int gap = qMax(10, smallestKeySize * 22 / fullKeySize);
-    return {3 * smallestKeySize + 2 * gap, _heightFor(smallestKeySize)};
+    return {std::max(3 * smallestKeySize + 2 * gap, _dots->sizeHint().width()),
+            heightFor(smallestKeySize)};
+}
+
+void PinPad::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight(height());
 }
 
 void PinPad::_applyKeySize(int size) {

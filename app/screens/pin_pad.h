@@ -30,13 +30,19 @@ public:
     // An empty handler takes the biometric key away.
     void setOnBiometric(Biometric onBiometric);
     // Sizes the keys so the whole pad fits `height` (between a small and the full key size; the
-    // rows always keep a gap), so a short window or a large scale still shows the "0".
+    // rows always keep a gap), so a short window or a large scale still shows the "0". The pad
+    // does so itself whenever it is resized, wherever it is laid out (a screen, a dialog).
     void fitHeight(int height);
     int keySize() const { return _keySize; }
+    // The pad's height with keys of `keySize`.
+    int heightFor(int keySize) const;
+    // The pad with its full keys: what it takes where there is room.
+    QSize sizeHint() const override;
     // The pad with its smallest keys: what a screen may shrink it to.
     QSize minimumSizeHint() const override;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -44,7 +50,6 @@ protected:
 private:
     void _press(const QString& next);
     void _applyKeySize(int size);
-    int _heightFor(int size) const;
     void _update();
 
     int _length;

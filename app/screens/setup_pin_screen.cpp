@@ -1,6 +1,7 @@
 #include "screens/setup_pin_screen.h"
 
 #include "i18n/i18n.h"
+#include "screens/keypad_room.h"
 #include "screens/pin_pad.h"
 #include "store/app_lock.h"
 #include "ui/dialog.h"
@@ -43,7 +44,9 @@ SetupPinScreen::SetupPinScreen(Services services, bool change, QWidget* parent)
         _messageLabel->setSizePolicy(policy);
     }
     layout->addSpacing(14);
+    _gapAbovePad = layout->itemAt(layout->count() - 1)->spacerItem();
     layout->addWidget(_pad, 0, Qt::AlignHCenter);
+    _decoration = {symbol, title};
     _pad->setOnChanged([this](const QString& entry) { _typed(entry); });
     _update();
 }
@@ -151,9 +154,7 @@ QCoro::Task<void> SetupPinScreen::_store(QString pin) {
 
 void SetupPinScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // What the screen shows besides the keypad stays; the keypad gets the rest of the height.
-    const int others = layout()->sizeHint().height() - _pad->sizeHint().height();
-    _pad->fitHeight(height() - others);
+    makeRoomForKeypad(this, static_cast<QVBoxLayout*>(layout()), _pad, _decoration, _gapAbovePad);
 }
 
 } // namespace keywell

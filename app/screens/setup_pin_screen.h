@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QSpacerItem;
 
 namespace keywell {
 
@@ -50,6 +51,9 @@ private:
     QLabel* _instruction;
     QLabel* _messageLabel;
     PinPad* _pad;
+    // What gives way on a short screen so the keypad fits.
+    QList<QWidget*> _decoration;
+    QSpacerItem* _gapAbovePad = nullptr;
 };
 
 } // namespace keywell

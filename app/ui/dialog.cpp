@@ -88,9 +88,10 @@ QCoro::Task<bool> Dialog::confirm(QWidget* anchor, QString title, QString text, 
 QRect Dialog::panelGeometry(const QRect& area) const {
     const int width = qMin(440, area.width() - 48);
     panel()->setFixedWidth(width);
+    // A short window (a small one, a large scale) keeps less of its height around the panel.
     const int height = qMin(panel()->heightForWidth(width) > 0 ? panel()->heightForWidth(width)
                                                                : panel()->sizeHint().height(),
-                            area.height() - 48);
+                            area.height() - qMin(48, area.height() / 16));
     return QRect(area.center().x() - width / 2, area.center().y() - height / 2, width, height);
 }
 

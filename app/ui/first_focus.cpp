@@ -33,11 +33,19 @@ QList<QWidget*> tabStopsInReadingOrder(QWidget* container, const QWidget* skip) 
     struct Stop {
         QWidget* widget;
         QRect rect;
+        bool holdsStops = false;
     };
     QList<Stop> stops;
     for (QWidget* widget : container->findChildren<QWidget*>()) {
         if (takesTab(widget, container, skip))
             stops.append({widget, QRect(widget->mapTo(container, QPoint(0, 0)), widget->size())});
+    }
+    // A control that holds controls of its own (the keypad, which takes typed digits, around its
+    // keys) is a line by itself: as one tall line it would take its keys in column by column.
+    for (Stop& stop : stops) {
+        stop.holdsStops = std::any_of(stops.cbegin(), stops.cend(), [&](const Stop& other) {
+            return stop.widget->isAncestorOf(other.widget);
+        });
     }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const Stop& a, const Stop& b) { return a.rect.top() < b.rect.top(); });
@@ -47,7 +55,8 @@ QList<QWidget*> tabStopsInReadingOrder(QWidget* container, const QWidget* skip) 
         // One line: the topmost control left and every control whose middle lies within it.
         const QRect first = stops[start].rect;
         qsizetype end = start + 1;
-        while (end < stops.size() && stops[end].rect.center().y() <= first.bottom())
+        while (!stops[start].holdsStops && end < stops.size() && !stops[end].holdsStops &&
+               stops[end].rect.center().y() <= first.bottom())
             ++end;
         std::stable_sort(
             stops.begin() + start, stops.begin() + end,

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +80,29 @@ TEST_F(KeyboardTest, FirstPinIsChosenFromEitherDigitRow) {
         typeDigits("135790", numberBlock);
         ASSERT_TRUE(waitFor([&] { return homeName() == "home-shell"; }));
         EXPECT_TRUE(await(root->services().lock->tryPin("135790")) == PinResult::ok);
+    }
+}
+
+TEST_F(KeyboardTest, TabCrossesTheKeypadRowByRow) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "lock screen" : "PIN set-up");
+        box->values.clear();
+        if (locked)
+            storePin("246810");
+        startActive();
+        ASSERT_EQ(homeName(), locked ? "lock-screen" : "pin-setup");
+        ASSERT_EQ(focused(), pad());
+        QStringList order;
+        for (int i = 0; i < 10; ++i) {
+            key(Qt::Key_Tab);
+            order << focusedName();
+        }
+        EXPECT_EQ(order.join(' '), "pin-1 pin-2 pin-3 pin-4 pin-5 pin-6 pin-7 pin-8 pin-9 pin-0");
+        // Shift+Tab walks back the same way, and Space presses the key it is on.
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focusedName(), "pin-9");
+        key(Qt::Key_Space);
+        EXPECT_EQ(pad()->value(), "9");
     }
 }
 
@@ -156,6 +180,46 @@ TEST_F(KeyboardTest, PinChangeByKeyboardThroughTheIdentityCheck) {
     typeDigits("975310", false);
     ASSERT_TRUE(waitFor([&] { return find("change-pin") == nullptr; }));
     EXPECT_EQ(await(root->services().lock->tryPin("975310")), PinResult::ok);
+}
+
+// Down to 640 x 480, and 640 x 340 (a scale of 2 on a 1280 x 720 screen), the PIN check and the
+// change page show every key of their keypads whole: no key is cut by the dialog, page or
+// window around it.
+TEST_F(KeyboardTest, PinChangeKeypadsFitSmallWindows) {
+    const auto expectWhole = [&](PinPad* keypad) {
+        ASSERT_NE(keypad, nullptr);
+        QApplication::processEvents();
+        for (QWidget* key :
+             keypad->findChildren<QWidget*>(QRegularExpression("^pin-([0-9]|del)$"))) {
+            for (QWidget* around = key->parentWidget(); around != nullptr;
+                 around = around->parentWidget()) {
+                const QRect place(key->mapTo(around, QPoint(0, 0)), key->size());
+                EXPECT_TRUE(around->rect().contains(place))
+                    << key->objectName().toStdString() << " cut by "
+                    << around->objectName().toStdString();
+            }
+        }
+    };
+    storePin("246810");
+    for (const QSize size : {QSize(640, 480), QSize(640, 340)}) {
+        SCOPED_TRACE(size.height());
+        startActive();
+        window->resize(size);
+        root->resize(size);
+        QApplication::processEvents();
+        expectWhole(pad());
+        typeDigits("246810", false);
+        ASSERT_TRUE(waitFor([&] { return homeName() == "home-shell"; }));
+        key(Qt::Key_3, Qt::ControlModifier);
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focusedName(), "settings-change-pin");
+        key(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return pad("identity-dialog") != nullptr; }));
+        expectWhole(pad("identity-dialog"));
+        typeDigits("246810", false);
+        ASSERT_TRUE(waitFor([&] { return pad("change-pin") && focused() == pad("change-pin"); }));
+        expectWhole(pad("change-pin"));
+    }
 }
 
 TEST_F(KeyboardTest, AddAccountFormFromTheKeyboard) {

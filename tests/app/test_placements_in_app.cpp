@@ -46,6 +46,13 @@ protected:
         for (const QChar digit : digits)
             key(Qt::Key(Qt::Key_0 + digit.digitValue()));
     }
+    QString focusedName() const {
+        QWidget* focused = QApplication::focusWidget();
+        return focused != nullptr ? focused->objectName() : QString();
+    }
+    static bool inside(const QWidget* strip, const QWidget* widget) {
+        return strip != nullptr && widget != nullptr && strip->isAncestorOf(widget);
+    }
     bool anyPlacement() const {
         return host->topStrip() != nullptr || host->bottomStrip() != nullptr ||
                host->popup() != nullptr;
@@ -114,4 +121,71 @@ TEST_F(PlacementsInAppTest, NoneOverAPageOrDialogNorOnTheLockScreen) {
     key(Qt::Key_L, Qt::ControlModifier);
     ASSERT_EQ(homeName(), "lock-screen");
     EXPECT_FALSE(anyPlacement());
+}
+
+TEST_F(PlacementsInAppTest, StripsTakeTheirTurnInTheTabRoundAndGiveTheKeyboardBack) {
+    {
+        AppLock lock;
+        await(lock.setPin("246810"));
+    }
+    preferences->setText("olva.places.closed.welcome", OlvaPlaces::today());
+    OlvaPlaces::resetForTests();
+    await(OlvaPlaces::start([](std::function<void()>) {}));
+    startShown();
+    typeDigits("246810");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return homeName() == "home-shell"; }, 10000));
+    settle();
+    ASSERT_NE(host->topStrip(), nullptr);
+    ASSERT_NE(host->bottomStrip(), nullptr);
+
+    // The round in reading order: the home's controls, the bottom strip below them, round to
+    // the top strip above them and on into the home again; Shift+Tab walks it back.
+    find("lock-now")->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> round;
+    for (int i = 0; i < 80 && !inside(host->topStrip(), QApplication::focusWidget()); ++i) {
+        key(Qt::Key_Tab);
+        round << QApplication::focusWidget();
+    }
+    ASSERT_TRUE(inside(host->topStrip(), round.last())) << focusedName().toStdString();
+    qsizetype firstBelow = 0;
+    while (firstBelow < round.size() && !inside(host->bottomStrip(), round[firstBelow]))
+        ++firstBelow;
+    ASSERT_GT(firstBelow, 0);
+    ASSERT_LT(firstBelow, round.size() - 1);
+    QWidget* lastOfHome = round[firstBelow - 1];
+    EXPECT_TRUE(inside(root, lastOfHome)) << lastOfHome->objectName().toStdString();
+    for (qsizetype i = firstBelow; i < round.size() - 1; ++i)
+        EXPECT_TRUE(inside(host->bottomStrip(), round[i])) << i;
+    while (inside(host->topStrip(), QApplication::focusWidget()))
+        key(Qt::Key_Tab);
+    EXPECT_TRUE(inside(root, QApplication::focusWidget())) << focusedName().toStdString();
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(inside(host->topStrip(), QApplication::focusWidget()))
+        << focusedName().toStdString();
+
+    QWidget* close = round[firstBelow];
+    // Its control shows that it has the keyboard.
+    close->setFocus(Qt::TabFocusReason);
+    settle();
+    const QImage focusedLook = close->grab().toImage();
+    lastOfHome->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_NE(close->grab().toImage(), focusedLook);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), close);
+
+    // Closing the strip from the keyboard: the keyboard goes back to where it came from.
+    while (close->objectName() != "place-close") {
+        key(Qt::Key_Tab);
+        close = QApplication::focusWidget();
+        ASSERT_TRUE(inside(host->bottomStrip(), close));
+    }
+    key(Qt::Key_Space);
+    settle();
+    EXPECT_EQ(host->bottomStrip(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), lastOfHome) << focusedName().toStdString();
+    // The round goes on from the home's last control to the top strip.
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inside(host->topStrip(), QApplication::focusWidget()))
+        << focusedName().toStdString();
 }
