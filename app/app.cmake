@@ -12,6 +12,7 @@ set(app_core_sources
     ${CMAKE_CURRENT_LIST_DIR}/sign_in_attention.cpp ${CMAKE_CURRENT_LIST_DIR}/sign_in_attention.h
     ${CMAKE_CURRENT_LIST_DIR}/credential_store_wait.cpp
     ${CMAKE_CURRENT_LIST_DIR}/credential_store_wait.h
+    ${CMAKE_CURRENT_LIST_DIR}/start_problem.cpp ${CMAKE_CURRENT_LIST_DIR}/start_problem.h
     ${CMAKE_CURRENT_LIST_DIR}/home_shell.cpp ${CMAKE_CURRENT_LIST_DIR}/home_shell.h
     ${CMAKE_CURRENT_LIST_DIR}/theme.cpp ${CMAKE_CURRENT_LIST_DIR}/theme.h
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp ${CMAKE_CURRENT_LIST_DIR}/single_instance.h)

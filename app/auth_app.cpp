@@ -13,6 +13,7 @@
 #include "screens/lock_screen.h"
 #include "screens/setup_pin_screen.h"
 #include "sign_in_attention.h"
+#include "start_problem.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/vault.h"
@@ -113,7 +114,7 @@ void AuthApp::_syncPlacementsLater() {
 }
 
 AuthApp::Home AuthApp::_chooseHome() const {
-    if (!_startError.isEmpty())
+    if (_startProblem)
         return Home::StartError;
     if (!_services.lock->hasPin())
         return Home::PinSetup;
@@ -178,64 +179,73 @@ void AuthApp::_showHome(bool force) {
     _syncPlacements();
 }
 
-void AuthApp::setStartError(const QString& message, bool offerSetAside) {
-    _startError = message;
-    _offerSetAside = offerSetAside && KeystoreBox::shared() != nullptr;
+void AuthApp::setStartError(StartProblem problem, bool lastGoodCopy) {
+    _startProblem = problem;
+    _lastGoodCopy = lastGoodCopy;
     _showHome(true);
 }
 
 QWidget* AuthApp::_startErrorScreen() {
-    auto* screen = new QWidget(this);
-    screen->setObjectName(QStringLiteral("start-error"));
-    auto* layout = new QVBoxLayout(screen);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->setSpacing(18);
-    auto* text = ui::plainLabel(_startError, screen);
-    text->setObjectName(QStringLiteral("placeholder-text"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    // A fixed width lets the wrapped text take the height it needs.
-    text->setFixedWidth(520);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
-    if (_offerSetAside) {
-        auto* button =
-            new QPushButton(t(QStringLiteral("Set the unreadable data aside and start again")));
-        button->setObjectName(QStringLiteral("start-set-aside"));
-        button->setProperty("variant", QStringLiteral("filled"));
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, button] {
-            button->setEnabled(false);
-            // From the event loop: the work may end by replacing this screen, button included.
-            QTimer::singleShot(0, this, [this] { _setAside(); });
-        });
-        layout->addWidget(button, 0, Qt::AlignHCenter);
-    }
-    return screen;
+    return makeStartProblemScreen(
+        *_startProblem, _lastGoodCopy, KeystoreBox::shared() != nullptr,
+        [self = QPointer<AuthApp>(this)](StartRemedy remedy) {
+            if (self)
+                self->_remedy(remedy);
+        },
+        this);
 }
 
-QCoro::Task<void> AuthApp::_setAside() {
+QCoro::Task<void> AuthApp::_remedy(StartRemedy remedy) {
     const QPointer<AuthApp> self(this);
     KeystoreBox* box = KeystoreBox::shared();
-    if (box == nullptr)
-        co_return;
     const Services services = _services;
     QString aside;
+    std::optional<StartProblem> failed;
     try {
-        auto moving = box->setAsideUnopenable();
-        aside = co_await moving;
-        // Fresh loads over what is left: no PIN, no accounts, no pairings (unless some of them
-        // still opened).
-        auto loadingVault = services.vault->load();
-        co_await loadingVault;
+        if (remedy == StartRemedy::SetAside && box != nullptr) {
+            auto moving = box->setAsideUnopenable();
+            aside = co_await moving;
+        } else if (remedy == StartRemedy::LastGoodCopy && box != nullptr) {
+            auto finding = box->keysWithLastGoodCopy();
+            const QStringList keys = co_await finding;
+            for (const QString& key : keys) {
+                auto restoring = box->restorePrevious(key);
+                co_await restoring;
+            }
+        }
+        // Fresh loads over what the box now holds: the lock decides the home, the accounts
+        // follow (after a set-aside: no PIN, no accounts, no pairings unless some still opened).
         auto loadingLock = services.lock->load();
         co_await loadingLock;
-    } catch (const std::exception&) {
+        auto loadingVault = services.vault->load();
+        co_await loadingVault;
+    } catch (const std::exception& error) {
+        failed = startProblemOf(error);
+    }
+    if (failed) {
+        bool lastGoodCopy = false;
+        if (*failed == StartProblem::Damaged && box != nullptr) {
+            try {
+                auto finding = box->keysWithLastGoodCopy();
+                const QStringList keys = co_await finding;
+                lastGoodCopy = !keys.isEmpty();
+            } catch (const std::exception&) {
+            }
+        }
         if (!self)
             co_return;
-        if (auto* button = findChild<QPushButton*>(QStringLiteral("start-set-aside")))
-            button->setEnabled(true);
-        ui::MessageBar::show(this, t(QStringLiteral("The unreadable data could not be moved "
-                                                    "aside. Close the app and try again.")));
+        // The screen tells the problem as it is now (a store that came back may have shown a
+        // missing key), and the message what became of the attempt.
+        setStartError(*failed, lastGoodCopy);
+        QString message;
+        if (remedy == StartRemedy::Retry)
+            message = t(QStringLiteral("Still not possible. Nothing was changed."));
+        else if (remedy == StartRemedy::LastGoodCopy)
+            message = t(QStringLiteral("The last good copy could not be put back."));
+        else
+            message = t(QStringLiteral("The unreadable data could not be moved aside. Close the "
+                                       "app and try again."));
+        ui::MessageBar::show(this, message);
         co_return;
     }
     try {
@@ -246,13 +256,18 @@ QCoro::Task<void> AuthApp::_setAside() {
     }
     if (!self)
         co_return;
-    _startError.clear();
-    _offerSetAside = false;
+    _startProblem.reset();
+    _lastGoodCopy = false;
     _showHome(true);
     if (!aside.isEmpty())
         ui::MessageBar::show(this,
                              t(QStringLiteral("The unreadable data is kept in")) +
                                  QLatin1Char(' ') + QDir::toNativeSeparators(aside),
+                             12000);
+    else if (remedy == StartRemedy::LastGoodCopy)
+        ui::MessageBar::show(this,
+                             t(QStringLiteral("The last good copy was put back. The latest "
+                                              "change may be missing.")),
                              12000);
 }
 

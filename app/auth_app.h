@@ -1,11 +1,13 @@
 #pragma once
 
 #include "screens/services.h"
+#include "start_problem.h"
 #include "theme.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QMimeData;
 
@@ -34,10 +36,11 @@ public:
     const HudTheme& darkTheme() const { return _dark; }
     const HudTheme& lightTheme() const { return _light; }
     // Shown in place of every home when start-up could not read the lock state: a PIN set-up
-    // then could overwrite a PIN that is stored but unreadable. With `offerSetAside` (the stored
-    // values are there but no longer open, as when the credential store lost their key) the
-    // screen offers to move them into a dated folder and start again.
-    void setStartError(const QString& message, bool offerSetAside = false);
+    // then could overwrite a PIN that is stored but unreadable. The screen tells the problem and
+    // offers what fits it: trying again (the credential store cannot be reached), the last good
+    // copy (lastGoodCopy: a damaged value has one), or moving what does not open into a dated
+    // folder to start again (a damaged value, a missing key).
+    void setStartError(StartProblem problem, bool lastGoodCopy = false);
 
     // Lifecycle notices, as the window reports them.
     void appHidden();
@@ -71,7 +74,7 @@ private:
     void _watchWindow();
     void _syncWindowShown();
     QWidget* _startErrorScreen();
-    QCoro::Task<void> _setAside();
+    QCoro::Task<void> _remedy(StartRemedy remedy);
     // Placements stand only on the home shell with nothing open over it.
     void _syncPlacements();
     void _syncPlacementsLater();
@@ -84,8 +87,8 @@ private:
     HudTheme _light;
     Home _homeKind = Home::None;
     QWidget* _home = nullptr;
-    QString _startError;
-    bool _offerSetAside = false;
+    std::optional<StartProblem> _startProblem;
+    bool _lastGoodCopy = false;
     QPointer<QWidget> _watchedWindow;
     bool _away = false;
     SignInAttention* _attention;

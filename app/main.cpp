@@ -7,8 +7,10 @@
 #include "link/olva_process_control.h"
 #include "link/olva_update_folder.h"
 #include "link/olva_zoom.h"
+#include "platform/keystore_box.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
+#include "start_problem.h"
 #include "store/app_lock.h"
 #include "store/approvals.h"
 #include "store/auto_backup.h"
@@ -36,8 +38,7 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     services.backups = new AutoBackup(*services.vault, SecureBox::instance(),
                                       Preferences::instance(), services.vault);
 
-    QString startError;
-    bool unopenable = false;
+    std::optional<StartProblem> startProblem;
     auto lockLoad = services.lock->load();
     auto approvalsLoad = services.approvals->load();
     try {
@@ -45,20 +46,18 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
     } catch (const std::exception& error) {
         // Without the lock state the app must not offer a PIN set-up that could overwrite a
         // stored PIN, nor show codes unguarded.
-        const auto* boxError = dynamic_cast<const SecureBoxError*>(&error);
-        unopenable = boxError != nullptr && boxError->kind() == SecureBoxError::Kind::Unopenable;
-        startError =
-            unopenable
-                ? t(QStringLiteral(
-                      "Your saved data is here but cannot be opened: the key that locked it is "
-                      "no longer in this computer's credential store (for example after a new "
-                      "user profile or a reset of the store). You can move the unreadable files "
-                      "into a dated folder, where they are kept and never deleted, and start "
-                      "again with a new PIN. Then restore your accounts from a backup in "
-                      "Settings."))
-                : t(QStringLiteral("The secure store could not be read, so the app cannot "
-                                   "check your PIN. Nothing was changed. Close the app and "
-                                   "try again."));
+        startProblem = startProblemOf(error);
+    }
+    bool lastGoodCopy = false;
+    if (startProblem == StartProblem::Damaged) {
+        if (KeystoreBox* box = KeystoreBox::shared()) {
+            try {
+                auto finding = box->keysWithLastGoodCopy();
+                const QStringList keys = co_await finding;
+                lastGoodCopy = !keys.isEmpty();
+            } catch (const std::exception&) {
+            }
+        }
     }
     try {
         co_await approvalsLoad;
@@ -70,8 +69,8 @@ QCoro::Task<AuthApp*> main(QWidget* content, std::function<void()> firstFrameRea
 
     waiting.end();
     auto* root = new AuthApp(services);
-    if (!startError.isEmpty())
-        root->setStartError(startError, unopenable);
+    if (startProblem)
+        root->setStartError(*startProblem, lastGoodCopy);
     // Every page and overlay lives in the root, so the zoom around it magnifies them all.
     QWidget* wrapper = OlvaZoom::builder(root, content);
     if (content->layout() != nullptr)

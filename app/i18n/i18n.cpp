@@ -101,17 +101,21 @@ QCoro::Task<void> initI18n(QString assetPath, Preferences* preferences) {
     co_return;
 }
 
-QCoro::Task<void> setLang(QString code, Preferences* preferences) {
+QCoro::Task<bool> setLang(QString code, Preferences* preferences) {
     const QString chosen = isLanguageCode(code) ? code : QStringLiteral("en");
-    appLang().set(chosen);
-    if (preferences == nullptr)
-        co_return;
-    try {
-        preferences->setText(languageKey, chosen);
-    } catch (...) {
-        // The language stays in force for this run only.
+    bool stored = preferences == nullptr;
+    if (preferences != nullptr) {
+        try {
+            stored = preferences->setText(languageKey, chosen);
+        } catch (...) {
+            stored = false;
+        }
     }
-    co_return;
+    // A choice that cannot be stored changes nothing, as every other change that fails: the
+    // next start would show another language than the one on screen.
+    if (stored)
+        appLang().set(chosen);
+    co_return stored;
 }
 
 } // namespace keywell

@@ -41,9 +41,10 @@ QCoro::Task<void> initI18n();
 // The same from a chosen asset and preferences store.
 QCoro::Task<void> initI18n(QString assetPath, Preferences* preferences);
 
-// Makes code current at once (an unlisted code means "en") and stores it. Never fails.
-QCoro::Task<void> setLang(QString code);
-QCoro::Task<void> setLang(QString code, Preferences* preferences);
+// Stores code and makes it current at once (an unlisted code means "en"); false, changing
+// nothing, when it cannot be stored.
+QCoro::Task<bool> setLang(QString code);
+QCoro::Task<bool> setLang(QString code, Preferences* preferences);
 
 // The catalog read from a JSON text; empty when any part of it is malformed.
 TranslationCatalog parseCatalog(const QByteArray& json);

@@ -23,9 +23,10 @@ QCoro::Task<void> initI18n() {
     co_await initialising;
 }
 
-QCoro::Task<void> setLang(QString code) {
+QCoro::Task<bool> setLang(QString code) {
     auto setting = setLang(std::move(code), sharedPreferences());
-    co_await setting;
+    const bool stored = co_await setting;
+    co_return stored;
 }
 
 } // namespace keywell

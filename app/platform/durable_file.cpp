@@ -203,8 +203,59 @@ QString DurableWrite::message() const {
     return QString::fromLocal8Bit(std::strerror(_error));
 }
 
+namespace {
+
+// keepCopyDurably; flushFolder false leaves the folder's flush to a rename that follows at once.
+DurableWrite keepCopy(const QString& path, const QString& copyPath, bool flushFolder) {
+    if (const int fault = injectedFault(DurableStep::Create, copyPath))
+        return DurableWrite::failed(DurableStep::Create, fault);
+#ifdef Q_OS_UNIX
+    const QByteArray source = QFile::encodeName(path);
+    const QByteArray copy = QFile::encodeName(copyPath);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // A free name beside the copy, then a second name of the file under it, which takes the
+        // copy's name in one rename.
+        QByteArray linked = copy + ".XXXXXX";
+        const int descriptor = ::mkostemp(linked.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            return DurableWrite::failed(DurableStep::Create, errno);
+        ::close(descriptor);
+        ::unlink(linked.constData());
+        if (::link(source.constData(), linked.constData()) == 0) {
+            if (const int fault = injectedFault(DurableStep::Rename, copyPath)) {
+                ::unlink(linked.constData());
+                return DurableWrite::failed(DurableStep::Rename, fault);
+            }
+            if (::rename(linked.constData(), copy.constData()) != 0) {
+                const int error = errno;
+                ::unlink(linked.constData());
+                return DurableWrite::failed(DurableStep::Rename, error);
+            }
+            if (flushFolder)
+                flushFolderOf(copyPath);
+            return DurableWrite::done();
+        }
+        if (errno != EEXIST)
+            break; // no second names on this file system: a copy instead
+    }
+#endif
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return DurableWrite::failed(DurableStep::Create, EIO);
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return DurableWrite::failed(DurableStep::Create, EIO);
+    return replaceFileDurably(copyPath, content, file.permissions());
+}
+
+} // namespace
+
+DurableWrite keepCopyDurably(const QString& path, const QString& copyPath) {
+    return keepCopy(path, copyPath, true);
+}
+
 DurableWrite replaceFileDurably(const QString& path, const QByteArray& content,
-                                QFileDevice::Permissions permissions) {
+                                QFileDevice::Permissions permissions, const QString& previousPath) {
     if (const int fault = injectedFault(DurableStep::Create, path))
         return DurableWrite::failed(DurableStep::Create, fault);
 #ifdef Q_OS_UNIX
@@ -213,6 +264,10 @@ DurableWrite replaceFileDurably(const QString& path, const QByteArray& content,
     const DurableWrite filled = fillTemporary(file, path, content, permissions);
     if (!filled)
         return filled;
+    if (!previousPath.isEmpty() && QFileInfo::exists(path)) {
+        if (const DurableWrite kept = keepCopy(path, previousPath, false); !kept)
+            return kept;
+    }
     if (const int fault = injectedFault(DurableStep::Rename, path))
         return DurableWrite::failed(DurableStep::Rename, fault);
     if (::rename(file.name().constData(), target.constData()) != 0)
@@ -225,6 +280,10 @@ DurableWrite replaceFileDurably(const QString& path, const QByteArray& content,
     const DurableWrite filled = fillTemporary(file, path, content);
     if (!filled)
         return filled;
+    if (!previousPath.isEmpty() && QFileInfo::exists(path)) {
+        if (const DurableWrite kept = keepCopy(path, previousPath, false); !kept)
+            return kept;
+    }
     file.setPermissions(permissions);
     if (const int fault = injectedFault(DurableStep::Rename, path))
         return DurableWrite::failed(DurableStep::Rename, fault);
@@ -307,7 +366,9 @@ bool makePrivateFolder(const QString& path) {
         return false;
     }
     // A folder made by an earlier version, or widened since, is narrowed with all it holds.
-    if (!QFile::setPermissions(path, ownerFolder))
+    // Nothing is ever widened: a folder its owner made read-only stays so.
+    const QFileDevice::Permissions current = folder.permissions();
+    if ((current & ~ownerFolder) != 0 && !QFile::setPermissions(path, current & ownerFolder))
         return false;
     QDirIterator entries(path,
                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

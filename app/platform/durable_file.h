@@ -48,8 +48,19 @@ constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFil
 // failure the temporary file is removed and the old file is untouched. The file gets the given
 // permissions (owner-only by default) from the moment it exists. Never waits on anything but
 // the system calls themselves.
+//
+// With previousPath, the content the file held until now (if any) is kept under that name,
+// replacing an older copy at once, before the new content takes its place: a second name of the
+// same file where the file system allows it (nothing is copied), else a copy. A copy that cannot
+// be kept fails the write, with the old file untouched.
 DurableWrite replaceFileDurably(const QString& path, const QByteArray& content,
-                                QFileDevice::Permissions permissions = ownerOnlyFile);
+                                QFileDevice::Permissions permissions = ownerOnlyFile,
+                                const QString& previousPath = QString());
+
+// Gives copyPath the content of the file at path, durably and at once: a second name of the same
+// file where the file system allows it, else a copy through replaceFileDurably. The file at path
+// is not touched.
+DurableWrite keepCopyDurably(const QString& path, const QString& copyPath);
 
 // Flushes what was written to an open file (its data and size) to the disk; false on failure.
 // For files written piece by piece (downloads) before they are put in place with renameDurably.

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 
 namespace keywell {
 
@@ -28,12 +29,34 @@ constexpr int longestKeyName = 120;
 
 const QByteArray entryMagic = QByteArrayLiteral("KWB1");
 const QString entrySuffix = QStringLiteral(".box");
+// Beside each entry, the value it held before its latest write: its last good copy.
+const QString previousSuffix = QStringLiteral(".previous");
 const QString keyFileName = QStringLiteral("master.key");
 const QString keychainMarkerName = QStringLiteral("master.keychain");
 const QString credentialServiceName = QStringLiteral("TAVERO Authenticator");
 
 SecureBoxError failure(const QString& message) {
     return SecureBoxError(message.toStdString());
+}
+
+SecureBoxError keyMissing() {
+    return SecureBoxError(
+        "The master key of the stored values is gone; no new key is made while they are there.",
+        SecureBoxError::Kind::KeyMissing);
+}
+
+SecureBoxError storeUnavailable(const QString& error) {
+    return SecureBoxError(
+        QStringLiteral("The master key could not be read from the credential store: %1")
+            .arg(error)
+            .toStdString(),
+        SecureBoxError::Kind::StoreUnavailable);
+}
+
+// Entries and their last good copies, with the key's name in hex as the first capture.
+const QRegularExpression& sealedFileName() {
+    static const QRegularExpression pattern(QStringLiteral("^([0-9a-f]+)\\.box(\\.previous)?$"));
+    return pattern;
 }
 
 SecureBoxError unopenable(const QString& key) {
@@ -84,7 +107,8 @@ void KeystoreBox::_removeUnfinishedWrites() {
     // its temporary file, which may hold an older or a deleted value.
     if (std::exchange(_unfinishedWritesRemoved, true))
         return;
-    for (const QString& suffix : {entrySuffix, QStringLiteral(".key"), QStringLiteral(".keychain")})
+    for (const QString& suffix :
+         {entrySuffix, previousSuffix, QStringLiteral(".key"), QStringLiteral(".keychain")})
         removeUnfinishedWrites(_folder, suffix);
 }
 
@@ -123,24 +147,8 @@ std::optional<QByteArray> KeystoreBox::_open(const QByteArray& master, const QBy
     return crypto::aesGcmOpen(master, nonce, sealed.mid(headerSize), tag, keyName);
 }
 
-QCoro::Task<QString> KeystoreBox::setAsideUnopenable() {
-    auto obtaining = _masterKey();
-    const QByteArray master = co_await obtaining;
+QString KeystoreBox::_newAsideFolder() const {
     const QDir folder(_folder);
-    static const QRegularExpression entryName(QStringLiteral("^([0-9a-f]+)\\.box$"));
-    QStringList unopenable;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = entryName.match(name);
-        if (!match.hasMatch())
-            continue;
-        QFile file(folder.filePath(name));
-        const QByteArray keyName = QByteArray::fromHex(match.captured(1).toLatin1());
-        if (!file.open(QIODevice::ReadOnly) || !_open(master, file.readAll(), keyName))
-            unopenable.append(name);
-    }
-    if (unopenable.isEmpty())
-        co_return QString();
-
     const QString stamp = QDateTime::fromMSecsSinceEpoch(Clock::current().nowMillis())
                               .toUTC()
                               .toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -149,11 +157,102 @@ QCoro::Task<QString> KeystoreBox::setAsideUnopenable() {
         aside = folder.filePath(QStringLiteral("unreadable-%1-%2").arg(stamp).arg(n));
     if (!makePrivateFolder(aside))
         throw failure(QStringLiteral("The folder %1 cannot be created.").arg(aside));
+    return aside;
+}
+
+bool KeystoreBox::_holdsSealedValues() const {
+    const QStringList names = QDir(_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString& name) { return sealedFileName().match(name).hasMatch(); });
+}
+
+bool KeystoreBox::_opens(const QByteArray& master, const QString& path, const QString& hexName) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) &&
+           _open(master, file.readAll(), QByteArray::fromHex(hexName.toLatin1())).has_value();
+}
+
+QCoro::Task<QString> KeystoreBox::setAsideUnopenable() {
+    QByteArray master;
+    try {
+        auto obtaining = _masterKey();
+        master = co_await obtaining;
+    } catch (const SecureBoxError& error) {
+        // With the key gone nothing opens: every value goes aside, and then a new key can be made.
+        if (error.kind() != SecureBoxError::Kind::KeyMissing)
+            throw;
+    }
+    const QDir folder(_folder);
+    QStringList unopenable;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = sealedFileName().match(name);
+        if (match.hasMatch() &&
+            (master.isEmpty() || !_opens(master, folder.filePath(name), match.captured(1))))
+            unopenable.append(name);
+    }
+    if (unopenable.isEmpty())
+        co_return QString();
+
+    const QString aside = _newAsideFolder();
     for (const QString& name : std::as_const(unopenable)) {
         if (!QFile::rename(folder.filePath(name), aside + QLatin1Char('/') + name))
             throw failure(QStringLiteral("%1 could not be moved to %2.").arg(name, aside));
     }
     co_return aside;
+}
+
+QCoro::Task<std::optional<QString>> KeystoreBox::readPrevious(QString key) {
+    _removeUnfinishedWrites();
+    const QString path = _entryPath(key) + previousSuffix;
+    if (!QFileInfo::exists(path))
+        co_return std::nullopt;
+    auto keying = _masterKey();
+    const QByteArray master = co_await keying;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    const std::optional<QByteArray> plain = _open(master, file.readAll(), key.toUtf8());
+    if (!plain)
+        co_return std::nullopt;
+    co_return QString::fromUtf8(*plain);
+}
+
+QCoro::Task<void> KeystoreBox::restorePrevious(QString key) {
+    _removeUnfinishedWrites();
+    const QString path = _entryPath(key);
+    auto keying = _masterKey();
+    const QByteArray master = co_await keying;
+    QFile previous(path + previousSuffix);
+    const QByteArray sealed =
+        previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray();
+    if (!_open(master, sealed, key.toUtf8()))
+        throw failure(QStringLiteral("\"%1\" has no last good copy that opens.").arg(key));
+    // The value it replaces is kept, whole, in a dated folder before its name is reused.
+    if (QFileInfo::exists(path)) {
+        const QString aside = _newAsideFolder();
+        if (!keepCopyDurably(path, aside + QLatin1Char('/') + QFileInfo(path).fileName()))
+            throw failure(QStringLiteral("The value of \"%1\" could not be set aside.").arg(key));
+    }
+    if (!replaceFileDurably(path, sealed))
+        throw failure(QStringLiteral("The value of \"%1\" could not be stored.").arg(key));
+}
+
+QCoro::Task<QStringList> KeystoreBox::keysWithLastGoodCopy() {
+    _removeUnfinishedWrites();
+    auto keying = _masterKey();
+    const QByteArray master = co_await keying;
+    const QDir folder(_folder);
+    QStringList keys;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = sealedFileName().match(name);
+        if (!match.hasMatch() || match.hasCaptured(2))
+            continue;
+        const QString hexName = match.captured(1);
+        if (!_opens(master, folder.filePath(name), hexName) &&
+            _opens(master, folder.filePath(name + previousSuffix), hexName))
+            keys.append(QString::fromUtf8(QByteArray::fromHex(hexName.toLatin1())));
+    }
+    co_return keys;
 }
 
 QCoro::Task<void> KeystoreBox::write(QString key, QString value) {
@@ -163,7 +262,8 @@ QCoro::Task<void> KeystoreBox::write(QString key, QString value) {
     const QByteArray master = co_await keying;
     const QByteArray nonce = crypto::randomBytes(nonceSize);
     const crypto::Sealed sealed = crypto::aesGcmSeal(master, nonce, value.toUtf8(), key.toUtf8());
-    if (!replaceFileDurably(path, entryMagic + nonce + sealed.tag + sealed.ciphertext))
+    if (!replaceFileDurably(path, entryMagic + nonce + sealed.tag + sealed.ciphertext,
+                            ownerOnlyFile, path + previousSuffix))
         throw failure(QStringLiteral("The value of \"%1\" could not be stored.").arg(key));
 }
 
@@ -172,10 +272,13 @@ QCoro::Task<void> KeystoreBox::remove(QString key) {
     const QString path = _entryPath(key);
     auto turn = _inOrder();
     co_await turn;
-    QFile file(path);
-    if (file.exists() && !file.remove())
-        throw failure(QStringLiteral("The value of \"%1\" could not be removed: %2")
-                          .arg(key, file.errorString()));
+    // Its last good copy goes with it: a removed value stays nowhere on disk.
+    for (const QString& name : {path + previousSuffix, path}) {
+        QFile file(name);
+        if (file.exists() && !file.remove())
+            throw failure(QStringLiteral("The value of \"%1\" could not be removed: %2")
+                              .arg(key, file.errorString()));
+    }
 }
 
 QCoro::Task<void> KeystoreBox::removeAll() {
@@ -246,7 +349,8 @@ QCoro::Task<QByteArray> KeystoreBox::_masterKey() {
 }
 
 QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey() {
-    if (!makePrivateFolder(_folder))
+    // A folder that cannot be narrowed (a read-only disk) is still read: its files are 0600.
+    if (!makePrivateFolder(_folder) && !QFileInfo(_folder).isDir())
         throw failure(QStringLiteral("The data folder %1 cannot be created.").arg(_folder));
     const QString keyFile = _folder + QLatin1Char('/') + keyFileName;
     const QString marker = _folder + QLatin1Char('/') + keychainMarkerName;
@@ -271,16 +375,16 @@ QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey
             const CredentialStore::Answer answer = co_await asking;
             if (answer.outcome == CredentialStore::Outcome::Failed ||
                 answer.outcome == CredentialStore::Outcome::NoStore)
-                throw failure(
-                    QStringLiteral("The master key could not be read from the credential store: %1")
-                        .arg(answer.error));
+                throw storeUnavailable(answer.error);
             if (answer.outcome == CredentialStore::Outcome::Found &&
                 answer.secret.size() == masterKeySize)
                 co_return std::pair{answer.secret, MasterKeyStore::CredentialStore};
         }
         // The store answered that the key is gone (or it, or the marker, is damaged): values
-        // sealed under it cannot be opened any more. A new key is made under a new name, and the
-        // old values stay as they are, reported as unopenable.
+        // sealed under it cannot be opened any more. A new key would make that final, so none is
+        // made while they are there; an emptied folder gets a new key under a new name.
+        if (_holdsSealedValues())
+            throw keyMissing();
     }
 
     // A folder whose values are sealed under a key in the credential store never gets a key
@@ -290,6 +394,9 @@ QCoro::Task<std::pair<QByteArray, MasterKeyStore>> KeystoreBox::_obtainMasterKey
             "The key of this data folder is kept in the credential store, and this start was told "
             "to use a key file instead (KEYWELL_MASTER_KEY=file). Nothing was changed; start "
             "without KEYWELL_MASTER_KEY."));
+    // Sealed values with neither a key file nor a store entry: their key was deleted.
+    if (_holdsSealedValues())
+        throw keyMissing();
     if (!storeExists)
         co_return std::pair{_keyFile(keyFile), MasterKeyStore::KeyFile};
 

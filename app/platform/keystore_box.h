@@ -38,8 +38,11 @@ struct KeystoreBoxTimeouts {
 //
 // The master key is obtained once per run, on the first read or write. It goes to the credential
 // store, and to a key file only on a system that has no credential store at all. A store that
-// does not answer in time fails the operation (SecureBoxError) and is asked again by the next
-// one, so a slow or locked store never leads to a second key or to a key file. A key file made
+// does not answer in time, or is not there, fails the operation (SecureBoxError of kind
+// StoreUnavailable) and is asked again by the next one, so a slow or locked store never leads to a
+// second key or to a key file. A key that is gone (the store has no such entry, the key file was
+// deleted) is never replaced while values sealed under it are in the folder (kind KeyMissing):
+// only setAsideUnopenable, which moves them aside, lets a new key be made. A key file made
 // while there was no store is moved into the store (and the file removed) by the first run in
 // which the store answers.
 //
@@ -69,9 +72,17 @@ public:
     // Removes every entry (and any temporary file a crash left behind); the master key stays.
     QCoro::Task<void> removeAll() override;
 
-    // Moves every entry that does not open under the master key into a new folder
-    // "unreadable-<UTC yyyyMMdd-HHmmss>" inside the data folder, and gives that folder's path
-    // (empty when every entry opened). Nothing is deleted; the entries that open stay.
+    // Each write keeps the value it replaces as the entry's last good copy
+    // ("<entry>.box.previous").
+    QCoro::Task<std::optional<QString>> readPrevious(QString key) override;
+    QCoro::Task<void> restorePrevious(QString key) override;
+    // The keys whose value does not open while their last good copy does.
+    QCoro::Task<QStringList> keysWithLastGoodCopy();
+
+    // Moves every entry (and last good copy) that does not open under the master key into a new
+    // folder "unreadable-<UTC yyyyMMdd-HHmmss>" inside the data folder, and gives that folder's
+    // path (empty when every entry opened). Nothing is deleted; the entries that open stay. With
+    // the master key missing every entry goes, and the next operation makes a new key.
     QCoro::Task<QString> setAsideUnopenable();
 
     // Where the master key is kept; obtains it first if no operation has yet.
@@ -100,6 +111,11 @@ private:
     QCoro::Task<void> _moveKeyFileIntoStore(QByteArray key);
     QCoro::Task<CredentialStore::Answer> _askStore(bool write, QString name, QByteArray secret);
     QString _entryPath(const QString& key) const;
+    // A new dated folder for values set aside.
+    QString _newAsideFolder() const;
+    // Whether the folder holds values sealed under some master key.
+    bool _holdsSealedValues() const;
+    static bool _opens(const QByteArray& master, const QString& path, const QString& hexName);
     void _removeUnfinishedWrites();
     // The value of an entry file, or none when it does not open under the master key.
     static std::optional<QByteArray> _open(const QByteArray& master, const QByteArray& sealed,

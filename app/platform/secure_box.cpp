@@ -13,6 +13,15 @@ std::unique_ptr<SecureBox>& sharedBox() {
 
 } // namespace
 
+QCoro::Task<std::optional<QString>> SecureBox::readPrevious(QString) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> SecureBox::restorePrevious(QString key) {
+    throw SecureBoxError(QStringLiteral("\"%1\" has no last good copy.").arg(key).toStdString());
+    co_return;
+}
+
 SecureBox& SecureBox::instance() {
     std::unique_ptr<SecureBox>& shared = sharedBox();
     if (!shared)

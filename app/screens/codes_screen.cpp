@@ -84,7 +84,13 @@ QWidget* makeEmptyState(QWidget* parent) {
     return empty;
 }
 
-QString vaultNoticeText(VaultLoadState state) {
+QString vaultNoticeText(const Vault& vault) {
+    const VaultLoadState state = vault.loadState();
+    if (state == VaultLoadState::RestoredPrevious)
+        return t(QStringLiteral("Your saved accounts were damaged, so their last good copy was "
+                                "put back. The latest change may be missing.")) +
+               QLatin1Char(' ') + t(QStringLiteral("Accounts in the last good copy:")) +
+               QLatin1Char(' ') + QString::number(vault.restoredCount());
     if (state == VaultLoadState::Unreadable)
         return t(QStringLiteral("Your saved accounts could not be read. They are kept aside "
                                 "unchanged; accounts you add now are saved separately."));
@@ -281,7 +287,7 @@ void CodesScreen::_rebuild() {
     _empty->setVisible(empty && !loading);
     const VaultLoadState loadState = _services.vault->loadState();
     if (loadState != VaultLoadState::Loaded && !loading)
-        _noticeText->setText(vaultNoticeText(loadState));
+        _noticeText->setText(vaultNoticeText(*_services.vault));
     _notice->setVisible(loadState != VaultLoadState::Loaded && !loading);
     _updateBanner();
     const bool searchable = (accounts.size() > 4 || _searchOpened) && !empty;

@@ -238,7 +238,8 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                         false, content),
         QStringLiteral("settings-idle-lock-row"));
     connect(_idleLock, &QComboBox::activated, this, [this](int index) {
-        desktopSettings().setIdleLockSeconds(_idleLock->itemData(index).toInt());
+        if (!desktopSettings().setIdleLockSeconds(_idleLock->itemData(index).toInt()))
+            _notSaved();
     });
 
     const bool trayAvailable = ui::systemTrayAvailable();
@@ -250,8 +251,10 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
                           : t(QStringLiteral("This desktop has no system tray.")),
             _tray, false, content),
         QStringLiteral("settings-tray-row"));
-    connect(_tray, &QCheckBox::clicked, this,
-            [](bool on) { desktopSettings().setTrayEnabled(on); });
+    connect(_tray, &QCheckBox::clicked, this, [this](bool on) {
+        if (!desktopSettings().setTrayEnabled(on))
+            _notSaved();
+    });
 
     _hide = toggle(QStringLiteral("settings-hide"));
     add(new SettingsRow(ui::Icon::Lock, symbolColor(),
@@ -360,7 +363,9 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
         const QString code = _language->itemData(index).toString();
         // Queued: the new language rebuilds every screen, this one included, which must not
         // happen inside the chooser's own signal.
-        QTimer::singleShot(0, qApp, [code] { setLang(code); });
+        QTimer::singleShot(0, qApp, [code, self = QPointer<SettingsScreen>(this)] {
+            _chooseLanguage(code, self);
+        });
     });
 
     // About
@@ -484,6 +489,21 @@ QCoro::Task<void> SettingsScreen::_checkBiometricRow() {
 
 void SettingsScreen::_snack(const QString& text) {
     ui::MessageBar::show(this, text);
+}
+
+void SettingsScreen::_notSaved() {
+    // The controls go back to what is stored.
+    _snack(t(QStringLiteral("The setting could not be saved.")));
+    _sync();
+    _language->setCurrentIndex(_language->findData(appLang().value()));
+}
+
+QCoro::Task<void> SettingsScreen::_chooseLanguage(QString code, QPointer<SettingsScreen> screen) {
+    auto setting = setLang(code);
+    const bool stored = co_await setting;
+    // A new language rebuilt every screen; one that could not be stored left this one.
+    if (!stored && screen)
+        screen->_notSaved();
 }
 
 QCoro::Task<void> SettingsScreen::_save(LockSettingsChange change) {

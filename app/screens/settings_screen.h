@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -40,6 +41,9 @@ private:
     QCoro::Task<void> _setAutoBackup(bool on);
     QCoro::Task<void> _save(LockSettingsChange change);
     void _snack(const QString& text);
+    // A preference that could not be stored: says so, and the controls show what is stored.
+    void _notSaved();
+    static QCoro::Task<void> _chooseLanguage(QString code, QPointer<SettingsScreen> screen);
 
     Services _services;
     QWidget* _biometricRow;

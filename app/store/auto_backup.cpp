@@ -158,7 +158,9 @@ QCoro::Task<std::optional<AutoBackupFailure>> AutoBackup::enable(QString target,
     }
     if (!self)
         co_return std::nullopt;
-    _preferences.setText(folderKey, target);
+    // Not on while the choice is not stored: the next start would find backups off.
+    if (!_preferences.setText(folderKey, target))
+        co_return AutoBackupFailure::NotMade;
     _backedUp = accounts;
     _preferences.setInteger(backedUpKey, now());
     _setFailure(std::nullopt);

@@ -24,9 +24,11 @@ bool DesktopSettings::trayEnabled() const {
     return Preferences::instance().integer(trayKey).value_or(0) == 1;
 }
 
-void DesktopSettings::setTrayEnabled(bool on) {
-    Preferences::instance().setInteger(trayKey, on ? 1 : 0);
+bool DesktopSettings::setTrayEnabled(bool on) {
+    if (!Preferences::instance().setInteger(trayKey, on ? 1 : 0))
+        return false;
     emit changed();
+    return true;
 }
 
 int DesktopSettings::idleLockSeconds() const {
@@ -35,9 +37,11 @@ int DesktopSettings::idleLockSeconds() const {
     return offered(stored) ? int(stored) : 0;
 }
 
-void DesktopSettings::setIdleLockSeconds(int seconds) {
-    Preferences::instance().setInteger(idleKey, offered(seconds) ? seconds : 0);
+bool DesktopSettings::setIdleLockSeconds(int seconds) {
+    if (!Preferences::instance().setInteger(idleKey, offered(seconds) ? seconds : 0))
+        return false;
     emit changed();
+    return true;
 }
 
 DesktopSettings& desktopSettings() {

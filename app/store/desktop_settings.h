@@ -15,11 +15,12 @@ public:
     static constexpr int idleLockChoices[] = {0, 60, 300, 900};
 
     bool trayEnabled() const;
-    void setTrayEnabled(bool on);
+    // The changes give whether they were stored; one that was not changes nothing.
+    bool setTrayEnabled(bool on);
     // Seconds without input before the app locks; 0 when off.
     int idleLockSeconds() const;
     // Stores one of the offered times; anything else is taken as off.
-    void setIdleLockSeconds(int seconds);
+    bool setIdleLockSeconds(int seconds);
 
 signals:
     void changed();

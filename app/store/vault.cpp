@@ -149,17 +149,30 @@ QCoro::Task<void> Vault::_untilLoaded() {
 QCoro::Task<void> Vault::_load() {
     std::optional<QString> stored;
     QString failure;
+    bool damaged = false;
     try {
         auto reading = _box.read(storageKey);
         stored = co_await reading;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
+        const auto* boxError = dynamic_cast<const SecureBoxError*>(&error);
+        damaged = boxError != nullptr && boxError->kind() == SecureBoxError::Kind::Unopenable;
     }
     _accounts.clear();
     _unreadableKey.clear();
     _loadError.clear();
     _saveRefusal.reset();
+    _restoredCount = 0;
     _loadState = VaultLoadState::Loaded;
+
+    if (damaged) {
+        auto restoring = _restorePrevious();
+        const bool restored = co_await restoring;
+        if (restored) {
+            _takeAsStored();
+            co_return;
+        }
+    }
 
     if (!failure.isNull()) {
         // The value may still be there, sealed; writing now could destroy the only copy.
@@ -186,6 +199,27 @@ QCoro::Task<void> Vault::_load() {
         }
     }
     _takeAsStored();
+}
+
+QCoro::Task<bool> Vault::_restorePrevious() {
+    // The stored list fails its integrity check (a damaged file): the list of the write before
+    // the latest one takes its place, when it opens and reads in full.
+    QList<OtpAccount> accounts;
+    try {
+        auto reading = _box.readPrevious(storageKey);
+        const std::optional<QString> previous = co_await reading;
+        if (!previous)
+            co_return false;
+        accounts = decode(*previous);
+        auto restoring = _box.restorePrevious(storageKey);
+        co_await restoring;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    _accounts = std::move(accounts);
+    _restoredCount = int(_accounts.size());
+    _loadState = VaultLoadState::RestoredPrevious;
+    co_return true;
 }
 
 QCoro::Task<void> Vault::_keepAside(QString value) {

@@ -18,6 +18,8 @@ enum class VaultLoadState {
     Loaded,           // absent or read in full
     Unreadable,       // not a readable account list; kept aside under unreadableKey()
     StoreUnavailable, // the secure store failed to give the value; saves are refused meanwhile
+    RestoredPrevious, // damaged; its last good copy (the list before the latest write) took its
+                      // place
 };
 
 // The user's accounts in display order, kept in memory for the screens and written whole to the
@@ -47,6 +49,8 @@ public:
     // Where the unreadable list now lives (Unreadable only), and why it could not be read.
     const QString& unreadableKey() const { return _unreadableKey; }
     const QString& loadError() const { return _loadError; }
+    // How many accounts the last good copy held (RestoredPrevious only).
+    int restoredCount() const { return _restoredCount; }
 
     // Replaces the list with the stored one. Never throws for unreadable content or a failing
     // store: it reports that through loadState(), and the unreadable value is never overwritten.
@@ -81,6 +85,8 @@ private:
     QCoro::Task<void> _untilLoaded();
     QCoro::Task<void> _save();
     QCoro::Task<void> _keepAside(QString value);
+    // Puts the last good copy in place of a damaged list; false when there is none that reads.
+    QCoro::Task<bool> _restorePrevious();
     // The list in memory is what storage holds (after a load or a wipe).
     void _takeAsStored();
     OtpAccount* _find(const QString& id);
@@ -91,6 +97,7 @@ private:
     bool _loading = false;
     QString _unreadableKey;
     QString _loadError;
+    int _restoredCount = 0;
     // Set while the stored value may not be overwritten: the reason every save is refused.
     std::optional<QString> _saveRefusal;
     // What storage holds as far as this vault knows, from the latest write that succeeded

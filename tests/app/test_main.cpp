@@ -1,18 +1,26 @@
 #include "app_fixture.h"
 #include "credential_store_wait.h"
 #include "main.h"
+#include "platform/durable_file.h"
 #include "platform/fake_credential_store.h"
 #include "platform/keystore_box.h"
+#include "screens/codes_list_view.h"
 #include "ui/host_window.h"
 #include "ui/message_bar.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <memory>
 
 using namespace keywell;
 using namespace keywell::test;
@@ -90,9 +98,63 @@ protected:
     QStringList entries(const QString& in) const {
         return QDir(in).entryList({"*.box"}, QDir::Files, QDir::Name);
     }
+    QString entryPath(const QString& key) const {
+        return folder + "/" + QString::fromLatin1(key.toUtf8().toHex()) + ".box";
+    }
+    // Flips the last byte of a stored value: it no longer passes its integrity check.
+    void damage(const QString& key) {
+        QFile file(entryPath(key));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[bytes.size() - 1] = char(bytes.back() ^ 0x01);
+        file.seek(0);
+        file.write(bytes);
+    }
+    // A start of the app over the folder, in a shown window, its accounts read.
+    AuthApp* startApp() {
+        useBox();
+        content = std::make_unique<QWidget>();
+        new QVBoxLayout(content.get());
+        content->resize(1000, 800);
+        content->show();
+        AuthApp* started = await(keywell::main(content.get(), [] {}));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !started->services().vault->isLoading(); }, 10000));
+        return started;
+    }
+    void unlock(AuthApp* started) {
+        ASSERT_EQ(await(started->services().lock->tryPin("123456")), PinResult::ok);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return started->homeKind() == AuthApp::Home::Shell; }, 5000));
+    }
+    // The control by its name, once it is there (menus and dialogs open from the event loop).
+    template <typename T = QWidget> T* find(const QString& name) const {
+        T* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = content->findChild<T*>(name)) != nullptr; },
+                              2000);
+        return found;
+    }
+    QString message(AuthApp* started) const {
+        ui::MessageBar* bar = ui::MessageBar::current(started);
+        return bar != nullptr ? bar->findChild<QLabel*>("message-text")->text() : QString();
+    }
+    void click(const QString& name) {
+        auto* button = find<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static OtpAccount numbered(int n) {
+        OtpAccount account;
+        account.id = QStringLiteral("n%1").arg(n);
+        account.issuer = QStringLiteral("Issuer %1").arg(n);
+        account.secret = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+        account.secret[n % 32] = 'A';
+        return account;
+    }
 
     QTemporaryDir dir;
     QString folder = dir.filePath("data");
+    std::unique_ptr<QWidget> content;
     std::shared_ptr<FakeCredentialStore::State> store =
         std::make_shared<FakeCredentialStore::State>();
 };
@@ -155,4 +217,164 @@ TEST_F(MainOnDiskTest, ASlowCredentialStoreShowsTheWindowWithAWordAboutTheWait) 
     EXPECT_EQ(content.findChild<QWidget*>("credential-store-wait"), nullptr);
     AuthApp* started = await(std::move(starting));
     EXPECT_EQ(started->homeKind(), AuthApp::Home::Lock);
+}
+
+// The key that is gone is told apart from a damaged file: its own words, no new key.
+TEST_F(MainOnDiskTest, AMissingKeyIsToldAsSuchAndNoNewKeyIsMade) {
+    useBox();
+    {
+        AppLock lock;
+        await(lock.setPin("123456"));
+    }
+    store->entries.clear();
+    AuthApp* started = startApp();
+    ASSERT_EQ(started->homeKind(), AuthApp::Home::StartError);
+    EXPECT_TRUE(find<QLabel>("placeholder-text")
+                    ->text()
+                    .startsWith("The key to your saved data is missing"));
+    EXPECT_NE(find("start-set-aside"), nullptr);
+    EXPECT_EQ(content->findChild<QWidget*>("start-last-good-copy"), nullptr);
+    EXPECT_TRUE(store->entries.isEmpty());
+}
+
+// A vault that fails its integrity check at start is replaced by its last good copy (the list
+// before the latest change), and the codes screen says so with the number of accounts in it.
+TEST_F(MainOnDiskTest, ADamagedVaultIsReplacedByItsLastGoodCopyAndTheUserIsTold) {
+    useBox();
+    {
+        AppLock lock;
+        await(lock.setPin("123456"));
+        Vault vault;
+        await(vault.load());
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE(await(vault.add(numbered(n))));
+    }
+    damage(Vault::storageKey);
+
+    AuthApp* started = startApp();
+    Vault* vault = started->services().vault;
+    EXPECT_EQ(vault->loadState(), VaultLoadState::RestoredPrevious);
+    EXPECT_EQ(vault->accounts(), (QList<OtpAccount>{numbered(0), numbered(1)}));
+    unlock(started);
+    auto* notice = find<QLabel>("vault-notice-text");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 5000));
+    EXPECT_EQ(notice->text(), "Your saved accounts were damaged, so their last good copy was put "
+                              "back. The latest change may be missing. Accounts in the last good "
+                              "copy: 2");
+    // The damaged file is kept aside, and the copy is what the next start reads as it is.
+    EXPECT_EQ(QDir(folder).entryList({"unreadable-*"}, QDir::Dirs).size(), 1);
+    started = startApp();
+    EXPECT_EQ(started->services().vault->loadState(), VaultLoadState::Loaded);
+    EXPECT_EQ(started->services().vault->accounts().size(), 2);
+}
+
+// Damaged lock records: the start-error screen says the file is damaged and offers the last
+// good copy, which brings back the PIN before the latest change.
+TEST_F(MainOnDiskTest, DamagedLockRecordsOfferTheirLastGoodCopy) {
+    useBox();
+    {
+        AppLock lock;
+        await(lock.setPin("123456"));
+        await(lock.setPin("654321"));
+    }
+    damage(AppLock::pinKey);
+    AuthApp* started = startApp();
+    ASSERT_EQ(started->homeKind(), AuthApp::Home::StartError);
+    EXPECT_TRUE(find<QLabel>("placeholder-text")->text().contains("the file is damaged"));
+    EXPECT_NE(find("start-set-aside"), nullptr);
+    click("start-last-good-copy");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started->homeKind() == AuthApp::Home::Lock; }, 10000));
+    EXPECT_EQ(message(started),
+              "The last good copy was put back. The latest change may be missing.");
+    EXPECT_EQ(await(started->services().lock->tryPin("123456")), PinResult::ok);
+}
+
+// A folder whose key is in a credential store that cannot be reached waits for it, with a way
+// to try again, and never makes a key of its own meanwhile.
+TEST_F(MainOnDiskTest, AStoreThatCannotBeReachedIsWaitedForWithARetry) {
+    useBox();
+    {
+        AppLock lock;
+        await(lock.setPin("123456"));
+    }
+    store->exists = false;
+    AuthApp* started = startApp();
+    ASSERT_EQ(started->homeKind(), AuthApp::Home::StartError);
+    EXPECT_EQ(find<QLabel>("placeholder-title")->text(),
+              QString::fromUtf8("Waiting for this computer's credential store\u2026"));
+    EXPECT_EQ(content->findChild<QWidget*>("start-set-aside"), nullptr);
+
+    click("start-retry");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return message(started) == "Still not possible. Nothing was changed."; }, 5000));
+    EXPECT_EQ(started->homeKind(), AuthApp::Home::StartError);
+    EXPECT_EQ(store->entries.size(), 1);
+    EXPECT_FALSE(QFile::exists(folder + "/master.key"));
+
+    store->exists = true;
+    click("start-retry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started->homeKind() == AuthApp::Home::Lock; }, 10000));
+    EXPECT_EQ(await(started->services().lock->tryPin("123456")), PinResult::ok);
+}
+
+// The app on a disk where every write fails: each change made on the codes screen says it could
+// not be saved, the rows show what is stored, and a restart has lost nothing.
+TEST_F(MainOnDiskTest, OnAFullDiskEveryChangeSaysItCouldNotBeSavedAndNothingIsLost) {
+    useBox();
+    QList<OtpAccount> stored;
+    {
+        AppLock lock;
+        await(lock.setPin("123456"));
+        Vault vault;
+        await(vault.load());
+        await(vault.addAll({numbered(0), numbered(1)}));
+        stored = vault.accounts();
+    }
+    AuthApp* started = startApp();
+    unlock(started);
+    auto* list = find<CodesListView>("codes-list");
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    const auto menu = [&](const QString& entry) {
+        const QPoint at = list->rowRect(list->indexForName("acct-n0")).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        click("menu-" + entry);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"move down",
+         [&] {
+             menu("down");
+         }},
+        {"rename",
+         [&] {
+             menu("rename");
+             auto* issuer = find<QLineEdit>("rename-issuer");
+             ASSERT_NE(issuer, nullptr);
+             issuer->setText("Renamed");
+             click("dialog-save");
+         }},
+        {"delete",
+         [&] {
+             menu("delete");
+             click("dialog-action");
+         }},
+    };
+    setDurableFaultHookForTests(
+        [](DurableStep step, const QString&) { return step == DurableStep::Write ? ENOSPC : 0; });
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        if (ui::MessageBar* bar = ui::MessageBar::current(started))
+            bar->dismiss();
+        change();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return message(started) == "The change could not be saved. Try again."; }, 5000));
+        EXPECT_EQ(started->services().vault->accounts(), stored);
+    }
+    setDurableFaultHookForTests({});
+
+    started = startApp();
+    EXPECT_EQ(started->services().vault->loadState(), VaultLoadState::Loaded);
+    EXPECT_EQ(started->services().vault->accounts(), stored);
 }

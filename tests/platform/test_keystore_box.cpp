@@ -133,12 +133,63 @@ TEST_F(KeystoreBoxTest, AnUnopenableValueIsAnErrorAndIsLeftAsItIs) {
     EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
     EXPECT_EQ(contentOf(vault), sealed);
 
-    // A damaged master key file is never replaced by a new key.
+    // A damaged master key file is never replaced by a new key, nor a deleted one.
     setContent(folder + "/master.key", masterKey.left(31));
     reopen();
     EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
     EXPECT_THROW(await(box->write("other", "x")), SecureBoxError);
     EXPECT_EQ(contentOf(folder + "/master.key"), masterKey.left(31));
+    QFile::remove(folder + "/master.key");
+    reopen();
+    for (const bool writing : {false, true}) {
+        try {
+            if (writing)
+                await(box->write("other", "x"));
+            else
+                await(box->read("vault.v1"));
+            ADD_FAILURE() << "used without its key, writing: " << writing;
+        } catch (const SecureBoxError& error) {
+            EXPECT_EQ(error.kind(), SecureBoxError::Kind::KeyMissing) << writing;
+        }
+    }
+    EXPECT_FALSE(QFile::exists(folder + "/master.key"));
+}
+
+// Each write keeps the value it replaces beside it; a damaged value is then replaced by that
+// last good copy on request, and kept aside rather than lost. A removed value takes its copy
+// along.
+TEST_F(KeystoreBoxTest, EachWriteKeepsTheLastGoodCopyThatCanReplaceADamagedValue) {
+    await(box->write("vault.v1", "first"));
+    EXPECT_EQ(await(box->readPrevious("vault.v1")), std::nullopt);
+    await(box->write("vault.v1", "second"));
+    await(box->write("lock.pin", "pin"));
+    EXPECT_EQ(await(box->readPrevious("vault.v1")), "first");
+    const QString vault = entryPath(folder, "vault.v1");
+    EXPECT_EQ(modeOf(vault + ".previous"), 0600u);
+    EXPECT_TRUE(await(box->keysWithLastGoodCopy()).isEmpty());
+
+    QByteArray damaged = contentOf(vault);
+    damaged[damaged.size() - 1] = char(damaged.back() ^ 0x01);
+    setContent(vault, damaged);
+    reopen();
+    EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
+    EXPECT_EQ(await(box->keysWithLastGoodCopy()), QStringList{"vault.v1"});
+    await(box->restorePrevious("vault.v1"));
+    EXPECT_EQ(await(box->read("vault.v1")), "first");
+    EXPECT_EQ(await(box->read("lock.pin")), "pin");
+    const QStringList aside = QDir(folder).entryList({"unreadable-*"}, QDir::Dirs);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(contentOf(folder + "/" + aside.first() + "/" + QFileInfo(vault).fileName()), damaged);
+
+    // No copy that opens: nothing is put back, nothing is touched.
+    setContent(vault + ".previous", "not sealed");
+    EXPECT_EQ(await(box->readPrevious("vault.v1")), std::nullopt);
+    EXPECT_THROW(await(box->restorePrevious("vault.v1")), SecureBoxError);
+    EXPECT_EQ(await(box->read("vault.v1")), "first");
+
+    await(box->remove("vault.v1"));
+    EXPECT_FALSE(QFile::exists(vault));
+    EXPECT_FALSE(QFile::exists(vault + ".previous"));
 }
 
 TEST_F(KeystoreBoxTest, RemoveAllRemovesEveryEntryAndLeftoversButKeepsTheMasterKey) {
@@ -325,50 +376,68 @@ TEST_F(CredentialStoreBoxTest, AForcedKeyFileStartOnAFolderKeyedInTheStoreIsRefu
     EXPECT_EQ(await(makeBox()->read("vault.v1")), "[1]");
 }
 
-TEST_F(CredentialStoreBoxTest, FailingKnownStoreFailsTheOperationAndIsAskedAgain) {
+TEST_F(CredentialStoreBoxTest, AStoreThatFailsOrIsGoneFailsTheOperationAndIsAskedAgain) {
     await(makeBox()->write("vault.v1", "[1]"));
-    store->failing = true;
-    auto box = makeBox();
-    EXPECT_THROW(await(box->read("vault.v1")), SecureBoxError);
-    EXPECT_THROW(await(box->write("vault.v1", "[2]")), SecureBoxError);
-    EXPECT_FALSE(QFile::exists(folder + "/master.key"));
-    store->failing = false;
-    EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+    for (const bool gone : {false, true}) {
+        store->failing = !gone;
+        store->exists = !gone;
+        auto box = makeBox();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                await(box->read("vault.v1"));
+                ADD_FAILURE() << "read without the store, gone: " << gone;
+            } catch (const SecureBoxError& error) {
+                EXPECT_EQ(error.kind(), SecureBoxError::Kind::StoreUnavailable) << gone;
+            }
+        }
+        EXPECT_THROW(await(box->write("vault.v1", "[2]")), SecureBoxError);
+        EXPECT_FALSE(QFile::exists(folder + "/master.key"));
+        EXPECT_EQ(store->entries.size(), 1);
+        store->failing = false;
+        store->exists = true;
+        EXPECT_EQ(await(box->read("vault.v1")), "[1]");
+    }
 }
 
-TEST_F(CredentialStoreBoxTest, LostKeyGivesANewKeyAndLeavesOldValuesUnreadableButInPlace) {
+TEST_F(CredentialStoreBoxTest, ALostKeyIsNeverReplacedWhileValuesSealedUnderItAreThere) {
     await(makeBox()->write("vault.v1", "[1]"));
+    await(makeBox()->write("vault.v1", "[2]"));
     await(makeBox()->write("lock.pin", "pin"));
     const QString oldName = store->entries.firstKey();
     const QByteArray oldVault = contentOf(entryPath(folder, "vault.v1"));
     store->entries.clear();
 
     auto box = makeBox();
-    try {
-        await(box->read("vault.v1"));
-        ADD_FAILURE() << "an unopenable value was read";
-    } catch (const SecureBoxError& error) {
-        EXPECT_EQ(error.kind(), SecureBoxError::Kind::Unopenable);
+    for (const bool writing : {false, true}) {
+        try {
+            if (writing)
+                await(box->write("approvals.v1", "new"));
+            else
+                await(box->read("vault.v1"));
+            ADD_FAILURE() << "used without its key, writing: " << writing;
+        } catch (const SecureBoxError& error) {
+            EXPECT_EQ(error.kind(), SecureBoxError::Kind::KeyMissing) << writing;
+        }
     }
+    EXPECT_TRUE(store->entries.isEmpty());
     EXPECT_EQ(contentOf(entryPath(folder, "vault.v1")), oldVault);
-    await(box->write("approvals.v1", "new"));
-    EXPECT_EQ(await(makeBox()->read("approvals.v1")), "new");
-    ASSERT_EQ(store->entries.size(), 1);
-    EXPECT_NE(store->entries.firstKey(), oldName);
 
-    // The way out: the files that no longer open go, whole, into a dated folder; what opens
-    // stays.
+    // The way out: every sealed file (last good copies too) goes, whole, into a dated folder;
+    // then a new key is made.
     clock.setMillis(1'767'323'045'000); // 2026-01-02 03:04:05 UTC
     Clock::setCurrent(&clock);
     const QString aside = await(box->setAsideUnopenable());
     Clock::setCurrent(nullptr);
     EXPECT_EQ(aside, folder + "/unreadable-20260102-030405");
-    EXPECT_EQ(contentOf(aside + "/" + QFileInfo(entryPath(folder, "vault.v1")).fileName()),
-              oldVault);
+    const QString vaultName = QFileInfo(entryPath(folder, "vault.v1")).fileName();
+    EXPECT_EQ(contentOf(aside + "/" + vaultName), oldVault);
+    EXPECT_TRUE(QFile::exists(aside + "/" + vaultName + ".previous"));
     EXPECT_TRUE(QFile::exists(aside + "/" + QFileInfo(entryPath(folder, "lock.pin")).fileName()));
     EXPECT_EQ(await(box->read("vault.v1")), std::nullopt);
-    EXPECT_EQ(await(box->read("lock.pin")), std::nullopt);
-    EXPECT_EQ(await(box->read("approvals.v1")), "new");
+    await(box->write("approvals.v1", "new"));
+    EXPECT_EQ(await(makeBox()->read("approvals.v1")), "new");
+    ASSERT_EQ(store->entries.size(), 1);
+    EXPECT_NE(store->entries.firstKey(), oldName);
     EXPECT_EQ(await(box->setAsideUnopenable()), QString()); // nothing left to set aside
 }
 
@@ -436,7 +505,9 @@ TEST(KeystoreBoxCrash, EveryAcknowledgedWriteSurvivesKillsAtRandomPoints) {
         }
         // The temporary file of the write the kill cut short is gone once the box has started.
         for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            EXPECT_TRUE(name.endsWith(".box") || name == "master.key") << name.toStdString();
+            EXPECT_TRUE(name.endsWith(".box") || name.endsWith(".box.previous") ||
+                        name == "master.key")
+                << name.toStdString();
     }
     EXPECT_GT(newest, 0); // the writer got past its first values
 }

@@ -3,7 +3,9 @@
 #include "screens/settings_screen.h"
 #include "store/auto_backup.h"
 #include "store/backup.h"
+#include "store/desktop_settings.h"
 #include "support/hostile_json.h"
+#include "ui/message_bar.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -267,6 +269,47 @@ TEST_F(SettingsScreenTest, LanguageChoiceOffersThirteenOwnNamesAndSwitches) {
     emit choice->activated(hindi);
     ASSERT_TRUE(waitFor([] { return appLang().value() == "hi"; }));
     EXPECT_EQ(preferences->text("app_lang"), "hi");
+}
+
+// Preferences that cannot be stored (a full disk) say so, and neither the controls nor the app
+// act on a choice the next start would not find.
+TEST_F(SettingsScreenTest, APreferenceThatCannotBeStoredSaysSoAndChangesNothing) {
+    preferences->failWrites = true;
+    const QString notSaved = "The setting could not be saved.";
+
+    auto* tray = find<QCheckBox>("settings-tray");
+    if (tray->isEnabled()) {
+        tray->click();
+        EXPECT_TRUE(waitForMessage(notSaved)) << "tray";
+        EXPECT_FALSE(tray->isChecked());
+        EXPECT_FALSE(desktopSettings().trayEnabled());
+        ui::MessageBar::current(window.data())->dismiss();
+    }
+    const struct {
+        const char* chooser;
+        QVariant choice;
+        std::function<bool()> unchanged;
+    } choices[] = {
+        {"settings-idle-lock", 300,
+         [] {
+             return desktopSettings().idleLockSeconds() == 0;
+         }},
+        {"settings-language", "hi",
+         [] {
+             return appLang().value() == "en";
+         }},
+    };
+    for (const auto& c : choices) {
+        auto* chooser = find<QComboBox>(c.chooser);
+        const QVariant before = chooser->currentData();
+        const int index = chooser->findData(c.choice);
+        chooser->setCurrentIndex(index);
+        emit chooser->activated(index);
+        EXPECT_TRUE(waitForMessage(notSaved)) << c.chooser;
+        EXPECT_TRUE(c.unchanged()) << c.chooser;
+        EXPECT_EQ(chooser->currentData(), before) << c.chooser;
+        ui::MessageBar::current(window.data())->dismiss();
+    }
 }
 
 TEST_F(SettingsScreenTest, LanguageNamesAreDrawnAtOneSizeInOneDesign) {

@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace keywell {
@@ -163,7 +165,10 @@ TEST(StoresOnDisk, AFullDiskAtEachStepOfAWriteLosesNothingAcknowledged) {
             EXPECT_FALSE(lock.hideCodes());
             EXPECT_EQ(storedValue(folder.path(), AppLock::failedKey), "1");
             EXPECT_EQ(storedValue(folder.path(), AppLock::settingsKey), std::nullopt);
-            EXPECT_EQ(QDir(folder.path()).entryList({"*.box.*"}, QDir::Files), QStringList());
+            // No temporary file outlives its write (the last good copies are no such files).
+            QStringList leftovers = QDir(folder.path()).entryList({"*.box.*"}, QDir::Files);
+            leftovers.removeIf([](const QString& name) { return name.endsWith(".box.previous"); });
+            EXPECT_EQ(leftovers, QStringList());
         }
     }
 }
@@ -250,6 +255,94 @@ TEST(StoresOnDisk, ARealFullDiskAtEveryFillLevelKeepsTheAccounts) {
         QFile::resize(filler, std::max<qint64>(0, QFileInfo(filler).size() - 2048));
     }
     EXPECT_GE(acknowledged.size(), 25);
+}
+
+// A read-only data folder (a tmpfs remounted read-only as root, who may write anywhere else; the
+// owner's read-only mode otherwise): the accounts are read and the PIN unlocks, every change
+// fails, and nothing on disk changes, not even the folder's mode.
+TEST(StoresOnDisk, AReadOnlyDataFolderIsReadAndEveryChangeFails) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("data");
+    const QByteArray where = QFile::encodeName(folder);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Restore {
+        QByteArray where;
+        bool asRoot;
+        ~Restore() {
+            if (asRoot)
+                ::umount2(where.constData(), MNT_DETACH);
+            else
+                ::chmod(where.constData(), 0700);
+        }
+    } restore{where, asRoot};
+
+    const QString pin = QStringLiteral("482915");
+    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+    QList<OtpAccount> stored;
+    {
+        Vault vault;
+        await(vault.load());
+        ASSERT_EQ(await(vault.addAll({numbered(1), numbered(2), numbered(3)})).first, 3);
+        stored = vault.accounts();
+        AppLock lock;
+        await(lock.load());
+        await(lock.setPin(pin));
+    }
+    const QByteArray before = everyByteUnder(folder);
+    if (asRoot)
+        ASSERT_EQ(::mount(nullptr, where.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    else
+        ASSERT_EQ(::chmod(where.constData(), 0500), 0);
+    const QFileDevice::Permissions mode = QFileInfo(folder).permissions();
+
+    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+    Vault vault;
+    await(vault.load());
+    EXPECT_EQ(vault.loadState(), VaultLoadState::Loaded);
+    EXPECT_EQ(vault.accounts(), stored);
+    AppLock lock;
+    await(lock.load());
+    EXPECT_EQ(await(lock.tryPin(pin)), PinResult::ok);
+    EXPECT_FALSE(lock.locked());
+
+    const OtpAccount first = stored.front();
+    const std::pair<const char*, std::function<QCoro::Task<void>()>> changes[] = {
+        {"add",
+         [&]() -> QCoro::Task<void> {
+             auto adding = vault.add(numbered(9));
+             co_await adding;
+         }},
+        {"rename",
+         [&]() {
+             return vault.rename(first, "Other", "name");
+         }},
+        {"move",
+         [&]() {
+             return vault.move(first, 1);
+         }},
+        {"next code",
+         [&]() {
+             return vault.nextCounter(first);
+         }},
+        {"remove",
+         [&]() {
+             return vault.remove(first);
+         }},
+        {"new PIN",
+         [&]() {
+             return lock.setPin("111111");
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        EXPECT_THROW(await(change()), std::exception) << name;
+        EXPECT_EQ(vault.accounts(), stored) << name;
+    }
+    EXPECT_EQ(everyByteUnder(folder), before);
+    EXPECT_EQ(QFileInfo(folder).permissions(), mode);
 }
 
 } // namespace
