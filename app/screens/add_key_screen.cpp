@@ -137,7 +137,8 @@ AddKeyScreen::AddKeyScreen(QWidget* anchor, Services services)
     _period->setObjectName(QStringLiteral("add-period"));
     _period->setRange(int(kShortestPeriod), int(kLongestPeriod));
     _period->setValue(30);
-    _period->setAccelerated(true);
+    // A number field: typed, or stepped with the arrow keys and the wheel.
+    _period->setButtonSymbols(QAbstractSpinBox::NoButtons);
     // Steam's codes have one fixed form: five characters, SHA-1, every 30 seconds.
     connect(_type, &QComboBox::currentIndexChanged, this, [this] {
         const bool steam = chosen(_type).toString() == QLatin1String("steam");

@@ -1,6 +1,8 @@
 #include "screens/export_for_app.h"
 
 #include "crypto/off_thread.h"
+#include "engine/account_limits.h"
+#include "engine/base32.h"
 #include "engine/clock.h"
 #include "i18n/i18n.h"
 #include "screens/confirm_identity.h"
@@ -18,6 +20,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace keywell {
@@ -77,17 +81,32 @@ std::optional<QByteArray> readBack(const QString& path) {
     return bytes;
 }
 
-// Every account read back as it was meant, in order (the importer gives fresh ids).
+// An account another app can take as it is: a kind, hash, digit count and time step that the
+// files carry and the importer honours. A stored record from before those limits (a period of 0,
+// say) is left out and counted rather than written as something it is not.
+bool exportable(const OtpAccount& account) {
+    static const QStringList kinds = {QStringLiteral("totp"), QStringLiteral("hotp"),
+                                      QStringLiteral("steam")};
+    static const QStringList hashes = {QStringLiteral("SHA1"), QStringLiteral("SHA256"),
+                                       QStringLiteral("SHA512")};
+    return kinds.contains(account.type) && hashes.contains(account.algorithm) &&
+           validSecret(account.secret) && accountProblem(account) == AccountProblem::None;
+}
+
+// The same account as far as its codes go: a counter-based account has no time step (Aegis
+// keeps none for it), and Steam's codes have their own length.
+bool sameInFile(const OtpAccount& read, const OtpAccount& meant) {
+    const bool hotp = meant.type == QLatin1String("hotp");
+    const bool steam = meant.type == QLatin1String("steam");
+    return read.issuer == meant.issuer && read.label == meant.label &&
+           read.secret == meant.secret && read.algorithm == meant.algorithm &&
+           read.type == meant.type && (steam || read.digits == meant.digits) &&
+           (hotp ? read.counter == meant.counter : read.period == meant.period);
+}
+
+// Every account read back as it was meant, in order.
 bool sameAccounts(const std::vector<OtpAccount>& read, const std::vector<OtpAccount>& meant) {
-    if (read.size() != meant.size())
-        return false;
-    for (size_t i = 0; i < meant.size(); ++i) {
-        OtpAccount copy = read[i];
-        copy.id = meant[i].id;
-        if (!(copy == meant[i]))
-            return false;
-    }
-    return true;
+    return std::equal(read.begin(), read.end(), meant.begin(), meant.end(), sameInFile);
 }
 
 // Reads the saved file back through the importer (off the UI thread: an encrypted vault costs a
@@ -116,7 +135,10 @@ QString exportFileName(ExportFormat format, const QDate& date) {
 QCoro::Task<void> exportForAnotherApp(QWidget* context, Services services) {
     const QPointer<QWidget> shown(context);
     const QList<OtpAccount> held = services.vault->accounts();
-    if (held.isEmpty()) {
+    std::vector<OtpAccount> accounts;
+    std::copy_if(held.begin(), held.end(), std::back_inserter(accounts), exportable);
+    const qsizetype leftOut = held.size() - qsizetype(accounts.size());
+    if (accounts.empty()) {
         say(shown, t(QStringLiteral("There are no accounts to export yet.")));
         co_return;
     }
@@ -129,7 +151,6 @@ QCoro::Task<void> exportForAnotherApp(QWidget* context, Services services) {
     const std::optional<ExportFormat> format = co_await choosing;
     if (!format || !shown)
         co_return;
-    const std::vector<OtpAccount> accounts(held.begin(), held.end());
 
     QByteArray bytes;
     QString password;
@@ -174,8 +195,11 @@ QCoro::Task<void> exportForAnotherApp(QWidget* context, Services services) {
         auto reading = readsBackTheSame(saved.path, password, accounts);
         const bool same = co_await reading;
         if (same) {
-            say(shown,
-                t(QStringLiteral("Exported for another app: %1 accounts")).arg(accounts.size()));
+            QString done =
+                t(QStringLiteral("Exported for another app: %1 accounts")).arg(accounts.size());
+            if (leftOut > 0)
+                done += QStringLiteral(", ") + t(QStringLiteral("%1 left out")).arg(leftOut);
+            say(shown, done);
         } else {
             QFile::remove(saved.path);
             say(shown, t(QStringLiteral("The exported file did not read back correctly, so it "

@@ -33,7 +33,11 @@ QList<OtpAccount> sampleAccounts() {
     steam.digits = 5;
     OtpAccount odd = account("A & B?", "q=1&r=2 #x", "JBSWY3DPEHPK3PXPJBSWY3DP");
     odd.period = 3600;
-    accounts << seven << counter << steam << odd;
+    // A counter-based account's time step is never used, and Aegis keeps none for it.
+    OtpAccount slowCounter = account("Forge", "hotp", "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    slowCounter.type = "hotp";
+    slowCounter.period = 60;
+    accounts << seven << counter << steam << odd << slowCounter;
     return accounts;
 }
 
@@ -85,6 +89,10 @@ protected:
 TEST_F(ExportForAppTest, EveryFormatIsSavedOwnerOnlyAndImportsBackAsTheSameAccounts) {
     addSamples();
     const QList<OtpAccount> meant = services.vault->accounts();
+    // A record stored before time steps were bounded: no file can carry it as it is.
+    OtpAccount stepless = account("Old", "stepless", "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    stepless.period = 0;
+    ASSERT_TRUE(await(services.vault->add(stepless)));
     const QString password = QStringLiteral("pässwörd for Aegis");
     const QDate today = QDateTime::fromMSecsSinceEpoch(clock.nowMillis()).date();
     const struct {
@@ -105,7 +113,7 @@ TEST_F(ExportForAppTest, EveryFormatIsSavedOwnerOnlyAndImportsBackAsTheSameAccou
             clickWhenShown("dialog-action"); // past the warning that every secret is in the clear
         else
             answerPassword(password, password);
-        ASSERT_TRUE(waitForMessage("Exported for another app: 5 accounts"))
+        ASSERT_TRUE(waitForMessage("Exported for another app: 6 accounts, 1 left out"))
             << message().toStdString();
         EXPECT_EQ(picker->saveTitle, "Export for another app");
         EXPECT_EQ(picker->suggested,
@@ -120,14 +128,17 @@ TEST_F(ExportForAppTest, EveryFormatIsSavedOwnerOnlyAndImportsBackAsTheSameAccou
         importFromAppFile(home, services, path);
         if (!transfer::exportIsPlain(c.format))
             answerPassword(password, QString());
-        ASSERT_TRUE(waitForMessage("Imported 5")) << message().toStdString();
+        ASSERT_TRUE(waitForMessage("Imported 6")) << message().toStdString();
         const QList<OtpAccount> read = services.vault->accounts();
         ASSERT_EQ(read.size(), meant.size());
         for (qsizetype i = 0; i < meant.size(); ++i) {
             OtpAccount back = read[i];
             back.id = meant[i].id;
+            if (back.type == "hotp")
+                back.period = meant[i].period;
             EXPECT_EQ(back, meant[i]) << back.toJson().dump();
         }
+        ASSERT_TRUE(await(services.vault->add(stepless)));
         clearMessage();
     }
 }
