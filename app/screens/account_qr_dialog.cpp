@@ -25,8 +25,12 @@ QLabel* qrLabel(const QString& text, qreal pixelRatio, QWidget* parent) {
     label->setAlignment(Qt::AlignCenter);
     // Whole pixels a module, so no module is blurred at any screen scale.
     const QImage probe = qrCodeImage(text, 1);
-    if (probe.isNull())
+    if (probe.isNull()) {
+        // Names of thousands of characters make a link beyond the largest QR code.
+        label->setText(t(QStringLiteral("This account's name is too long for a QR code.")));
+        label->setWordWrap(true);
         return label;
+    }
     const int moduleSide = qMax(2, int(kQrSide * pixelRatio) / probe.width());
     QPixmap picture = QPixmap::fromImage(qrCodeImage(text, moduleSide));
     picture.setDevicePixelRatio(pixelRatio);
