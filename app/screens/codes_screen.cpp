@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace keywell {
@@ -56,8 +57,30 @@ QCoro::Task<void> putBack(Vault* vault, OtpAccount account, int position) {
     co_await putting;
 }
 
+// The empty list's picture and words; in a short window (a large scale) the picture gives way
+// rather than be cut.
+class EmptyState final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setPicture(QWidget* picture) { _picture = picture; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (_picture == nullptr || layout() == nullptr)
+            return;
+        int wanted = layout()->sizeHint().height();
+        if (_picture->isHidden())
+            wanted += _picture->sizeHint().height() + layout()->spacing();
+        _picture->setVisible(height() >= wanted);
+    }
+
+private:
+    QWidget* _picture = nullptr;
+};
+
 QWidget* makeEmptyState(QWidget* parent) {
-    auto* empty = new QWidget(parent);
+    auto* empty = new EmptyState(parent);
     empty->setObjectName(QStringLiteral("codes-empty"));
     auto* layout = new QVBoxLayout(empty);
     layout->setAlignment(Qt::AlignCenter);
@@ -79,6 +102,7 @@ QWidget* makeEmptyState(QWidget* parent) {
     // Fixed width: a wrapped label that is only capped gets a one-line height when it wraps.
     text->setFixedWidth(420);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
+    empty->setPicture(icon);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(text, 0, Qt::AlignHCenter);
     return empty;

@@ -16,7 +16,7 @@ namespace keywell {
 namespace {
 
 constexpr int fullKeySize = 68;
-constexpr int smallestKeySize = 28;
+constexpr int smallestKeySize = 24;
 
 // The entry dots: filled for each digit entered, outlined for the rest.
 class PinDots final : public QWidget {

@@ -182,7 +182,7 @@ TEST_F(KeyboardTest, PinChangeByKeyboardThroughTheIdentityCheck) {
     EXPECT_EQ(await(root->services().lock->tryPin("975310")), PinResult::ok);
 }
 
-// Down to 640 x 480, and 640 x 340 (a scale of 2 on a 1280 x 720 screen), the PIN check and the
+// Down to 640 x 480, and 624 x 312 (a scale of 2 on a 1280 x 720 screen), the PIN check and the
 // change page show every key of their keypads whole: no key is cut by the dialog, page or
 // window around it.
 TEST_F(KeyboardTest, PinChangeKeypadsFitSmallWindows) {
@@ -201,7 +201,7 @@ TEST_F(KeyboardTest, PinChangeKeypadsFitSmallWindows) {
         }
     };
     storePin("246810");
-    for (const QSize size : {QSize(640, 480), QSize(640, 340)}) {
+    for (const QSize size : {QSize(640, 480), QSize(624, 312)}) {
         SCOPED_TRACE(size.height());
         startActive();
         window->resize(size);
