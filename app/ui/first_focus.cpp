@@ -30,39 +30,71 @@ bool isTextField(const QWidget* widget) {
 } // namespace
 
 QList<QWidget*> tabStopsInReadingOrder(QWidget* container, const QWidget* skip) {
+    // A stop is a control, or a scrolling area with the controls in it: those keep their own
+    // order inside it, by where they are in its content, and the area takes its place by where
+    // it shows. (By their own places, controls scrolled out of sight below the area would come
+    // after what lies below it, and one scrolled into view would then move before it.)
     struct Stop {
         QWidget* widget;
+        QScrollArea* area;
         QRect rect;
-        bool holdsStops = false;
+        bool lineOfItsOwn = false;
     };
     QList<Stop> stops;
+    QList<QWidget*> controls;
     for (QWidget* widget : container->findChildren<QWidget*>()) {
-        if (takesTab(widget, container, skip))
-            stops.append({widget, QRect(widget->mapTo(container, QPoint(0, 0)), widget->size())});
+        if (!takesTab(widget, container, skip))
+            continue;
+        controls.append(widget);
+        QScrollArea* area = nullptr;
+        for (QWidget* parent = widget->parentWidget(); parent != nullptr && parent != container;
+             parent = parent->parentWidget()) {
+            auto* scroll = qobject_cast<QScrollArea*>(parent);
+            if (scroll != nullptr && scroll->widget() != nullptr &&
+                scroll->widget()->isAncestorOf(widget))
+                area = scroll;
+        }
+        if (area == nullptr) {
+            stops.append(
+                {widget, nullptr, QRect(widget->mapTo(container, QPoint(0, 0)), widget->size())});
+        } else if (std::none_of(stops.cbegin(), stops.cend(),
+                                [area](const Stop& stop) { return stop.area == area; })) {
+            const QWidget* viewport = area->viewport();
+            stops.append({nullptr, area,
+                          QRect(viewport->mapTo(container, QPoint(0, 0)), viewport->size()), true});
+        }
     }
     // A control that holds controls of its own (the keypad, which takes typed digits, around its
     // keys) is a line by itself: as one tall line it would take its keys in column by column.
     for (Stop& stop : stops) {
-        stop.holdsStops = std::any_of(stops.cbegin(), stops.cend(), [&](const Stop& other) {
-            return stop.widget->isAncestorOf(other.widget);
-        });
+        if (stop.widget != nullptr)
+            stop.lineOfItsOwn =
+                std::any_of(controls.cbegin(), controls.cend(), [&](const QWidget* other) {
+                    return other != stop.widget && stop.widget->isAncestorOf(other);
+                });
     }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const Stop& a, const Stop& b) { return a.rect.top() < b.rect.top(); });
     QList<QWidget*> ordered;
-    ordered.reserve(stops.size());
+    ordered.reserve(controls.size());
     for (qsizetype start = 0; start < stops.size();) {
-        // One line: the topmost control left and every control whose middle lies within it.
+        // One line: the topmost control left and every control whose middle lies within it, or
+        // that starts above its middle (a taller control beside a small one).
         const QRect first = stops[start].rect;
         qsizetype end = start + 1;
-        while (!stops[start].holdsStops && end < stops.size() && !stops[end].holdsStops &&
-               stops[end].rect.center().y() <= first.bottom())
+        while (!stops[start].lineOfItsOwn && end < stops.size() && !stops[end].lineOfItsOwn &&
+               (stops[end].rect.center().y() <= first.bottom() ||
+                stops[end].rect.top() <= first.center().y()))
             ++end;
         std::stable_sort(
             stops.begin() + start, stops.begin() + end,
             [](const Stop& a, const Stop& b) { return a.rect.left() < b.rect.left(); });
-        for (qsizetype i = start; i < end; ++i)
-            ordered.append(stops[i].widget);
+        for (qsizetype i = start; i < end; ++i) {
+            if (stops[i].area != nullptr)
+                ordered.append(tabStopsInReadingOrder(stops[i].area->widget(), skip));
+            else
+                ordered.append(stops[i].widget);
+        }
         start = end;
     }
     return ordered;

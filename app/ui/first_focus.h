@@ -17,7 +17,8 @@ void focusFirst(QWidget* container, const QWidget* skip = nullptr);
 // The controls of `container` that Tab reaches, in reading order: line by line from the top (a
 // control whose middle lies within the first one of a line belongs to that line), left to right
 // within a line. Controls built later (a card that arrived, a rebuilt row) take their place by
-// where they are shown, not by when they were made.
+// where they are shown, not by when they were made. The controls in a scrolling area go
+// together, in their order within its content, where the area shows.
 QList<QWidget*> tabStopsInReadingOrder(QWidget* container, const QWidget* skip = nullptr);
 
 // Tab and Shift+Tab inside a layer (dialog, sheet, page, the home): the focus goes round the

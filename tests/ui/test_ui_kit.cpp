@@ -5,6 +5,7 @@
 #include "ui/countdown_ring.h"
 #include "ui/dialog.h"
 #include "ui/emoji_picture.h"
+#include "ui/first_focus.h"
 #include "ui/floating_button.h"
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
@@ -13,10 +14,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -338,6 +341,64 @@ TEST(Overlays, TabGoesRoundTheLayerNeverToTheScreenUnderIt) {
         QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_NE(QApplication::focusWidget(), under);
         EXPECT_FALSE(host.screen->isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
+// Reading order where a control's own place misleads: a small control beside a tall one is on
+// its line, keys inside a focusable keypad go row by row, and the controls of a scrolling area stay
+// together where the area shows, whether they are scrolled into view or not.
+TEST(Kit, TabStopsGoInReadingOrder) {
+    QWidget window;
+    window.resize(300, 400);
+    auto* column = new QVBoxLayout(&window);
+    const auto button = [](const QString& name, QWidget* parent) {
+        auto* made = new QPushButton(name, parent);
+        made->setObjectName(name);
+        made->setFixedHeight(40);
+        return made;
+    };
+    // A line of a tall control and a smaller one that sits higher.
+    auto* lineBox = new QWidget(&window);
+    lineBox->setFixedHeight(48);
+    auto* line = new QHBoxLayout(lineBox);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(button("top", lineBox), 0, Qt::AlignVCenter);
+    auto* small = button("small", lineBox);
+    small->setFixedHeight(16);
+    line->addWidget(small, 0, Qt::AlignTop);
+    column->addWidget(lineBox);
+    auto* keypad = new QWidget(&window);
+    keypad->setFocusPolicy(Qt::StrongFocus);
+    keypad->setObjectName("keypad");
+    auto* grid = new QGridLayout(keypad);
+    for (int key = 1; key <= 6; ++key)
+        grid->addWidget(button("key" + QString::number(key), keypad), (key - 1) / 3, (key - 1) % 3);
+    column->addWidget(keypad);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(100);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    for (int row = 1; row <= 5; ++row)
+        rows->addWidget(button("row" + QString::number(row), content));
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    column->addWidget(button("bottom", &window));
+    window.show();
+    QApplication::processEvents();
+
+    const QString expected =
+        "top small keypad key1 key2 key3 key4 key5 key6 row1 row2 row3 row4 row5 bottom";
+    for (const bool scrolledDown : {false, true}) {
+        SCOPED_TRACE(scrolledDown);
+        if (scrolledDown)
+            scroll->ensureWidgetVisible(content->findChild<QWidget*>("row5"));
+        QApplication::processEvents();
+        QStringList order;
+        for (QWidget* stop : tabStopsInReadingOrder(&window))
+            order << stop->objectName();
+        EXPECT_EQ(order.join(' ').toStdString(), expected.toStdString());
     }
 }
 
