@@ -22,7 +22,8 @@ namespace {
 
 struct Screen {
     explicit Screen(int count) {
-        SecureBox::setInstance(std::make_unique<test::MemorySecureBox>());
+        // One box for every screen's vault, which writes to it and never reads it back.
+        static test::ScopedMemorySecureBox box;
         vault = std::make_unique<Vault>();
         lock = std::make_unique<AppLock>();
         approvals = std::make_unique<Approvals>(SecureBox::instance(), preferences);

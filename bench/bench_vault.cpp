@@ -33,7 +33,7 @@ QList<OtpAccount> manyAccounts() {
 
 // One changing operation (next code of the first account): the whole list encoded and written.
 void VaultSave(benchmark::State& state) {
-    test::installMemorySecureBox();
+    const test::ScopedMemorySecureBox box;
     Vault vault;
     QCoro::waitFor(vault.addAll(manyAccounts()));
     const OtpAccount first = vault.accounts().front();
@@ -45,19 +45,18 @@ BENCHMARK(VaultSave)->Unit(benchmark::kMillisecond);
 
 void VaultSaveToDisk(benchmark::State& state) {
     QTemporaryDir folder;
-    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+    const ScopedInstance<KeystoreBox> box(folder.path());
     Vault vault;
     QCoro::waitFor(vault.addAll(manyAccounts()));
     const OtpAccount first = vault.accounts().front();
     for (auto _ : state)
         QCoro::waitFor(vault.nextCounter(first));
     state.SetLabel("1,000 accounts");
-    SecureBox::setInstance(nullptr);
 }
 BENCHMARK(VaultSaveToDisk)->Unit(benchmark::kMillisecond);
 
 void VaultLoad(benchmark::State& state) {
-    test::MemorySecureBox* box = test::installMemorySecureBox();
+    const test::ScopedMemorySecureBox box;
     box->values.insert(Vault::storageKey, Vault::encode(manyAccounts()));
     Vault vault;
     for (auto _ : state) {

@@ -38,8 +38,9 @@ inline QList<OtpAccount> sampleAccounts(int count) {
 // In-memory secure box and preferences as the shared instances with `pin` as the PIN, and the
 // three services over them holding `accounts`; the lock is loaded, so the app starts locked.
 inline Services memoryServices(const QList<OtpAccount>& accounts, const QString& pin) {
-    test::installMemorySecureBox();
-    test::installMemoryPreferences();
+    // For the rest of the program: the services outlive this call.
+    static test::ScopedMemorySecureBox box;
+    static test::ScopedMemoryPreferences preferences;
     {
         AppLock lock;
         test::await(lock.setPin(pin));

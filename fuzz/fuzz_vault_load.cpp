@@ -17,10 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace keywell;
     const QString stored =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    auto owned = std::make_unique<test::MemorySecureBox>();
-    test::MemorySecureBox* box = owned.get();
+    ScopedInstance<test::MemorySecureBox> box;
     box->values.insert(Vault::storageKey, stored);
-    SecureBox::setInstance(std::move(owned));
 
     Vault vault;
     QCoro::waitFor(vault.load()); // load reports failures through its state, never by throwing

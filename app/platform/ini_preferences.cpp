@@ -353,25 +353,8 @@ bool IniPreferences::_save(const QMap<QString, QString>& values) {
     return _lastWriteSucceeded;
 }
 
-namespace {
-
-std::unique_ptr<Preferences>& sharedPreferences() {
-    static std::unique_ptr<Preferences> preferences;
-    return preferences;
-}
-
-} // namespace
-
-Preferences& Preferences::instance() {
-    std::unique_ptr<Preferences>& shared = sharedPreferences();
-    if (!shared)
-        shared =
-            std::make_unique<IniPreferences>(settingsFolder() + QStringLiteral("/settings.ini"));
-    return *shared;
-}
-
-void Preferences::setInstance(std::unique_ptr<Preferences> preferences) {
-    sharedPreferences() = std::move(preferences);
+std::unique_ptr<Preferences> Preferences::makeDefault() {
+    return std::make_unique<IniPreferences>(settingsFolder() + QStringLiteral("/settings.ini"));
 }
 
 } // namespace keywell

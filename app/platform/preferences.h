@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_instance.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -9,7 +11,7 @@ namespace keywell {
 
 // The preferences store: text and whole-number values by key. Synchronous; backed by an INI file
 // in the per-user configuration folder.
-class Preferences {
+class Preferences : public SharedInstance<Preferences> {
 public:
     virtual ~Preferences() = default;
 
@@ -21,10 +23,8 @@ public:
     virtual bool remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
 
-    // The one shared store, made on first use.
-    static Preferences& instance();
-    // Replaces the shared store (tests use an in-memory one).
-    static void setInstance(std::unique_ptr<Preferences> preferences);
+    // The shared store made on first use: settings.ini in the settings folder.
+    static std::unique_ptr<Preferences> makeDefault();
 };
 
 } // namespace keywell

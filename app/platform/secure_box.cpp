@@ -4,15 +4,6 @@
 
 namespace keywell {
 
-namespace {
-
-std::unique_ptr<SecureBox>& sharedBox() {
-    static std::unique_ptr<SecureBox> box;
-    return box;
-}
-
-} // namespace
-
 QCoro::Task<std::optional<QString>> SecureBox::readPrevious(QString) {
     co_return std::nullopt;
 }
@@ -22,15 +13,8 @@ QCoro::Task<void> SecureBox::restorePrevious(QString key) {
     co_return;
 }
 
-SecureBox& SecureBox::instance() {
-    std::unique_ptr<SecureBox>& shared = sharedBox();
-    if (!shared)
-        shared = KeystoreBox::forUser();
-    return *shared;
-}
-
-void SecureBox::setInstance(std::unique_ptr<SecureBox> box) {
-    sharedBox() = std::move(box);
+std::unique_ptr<SecureBox> SecureBox::makeDefault() {
+    return KeystoreBox::forUser();
 }
 
 } // namespace keywell

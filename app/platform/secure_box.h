@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_instance.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <memory>
@@ -27,7 +29,7 @@ private:
 
 // The app's single door to the secure key-value store. Every operation is asynchronous and
 // throws SecureBoxError on a store failure.
-class SecureBox {
+class SecureBox : public SharedInstance<SecureBox> {
 public:
     virtual ~SecureBox() = default;
 
@@ -44,10 +46,8 @@ public:
     // aside, never deleted. Throws when there is no last good copy that opens.
     virtual QCoro::Task<void> restorePrevious(QString key);
 
-    // The one shared box, made on first use (a KeystoreBox in the per-user data folder).
-    static SecureBox& instance();
-    // Replaces the shared box (start-up with a chosen folder, tests with an in-memory box).
-    static void setInstance(std::unique_ptr<SecureBox> box);
+    // The shared box made on first use: a KeystoreBox in the per-user data folder.
+    static std::unique_ptr<SecureBox> makeDefault();
 };
 
 } // namespace keywell

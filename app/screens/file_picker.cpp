@@ -13,11 +13,6 @@ namespace keywell {
 
 namespace {
 
-std::unique_ptr<FilePicker>& shared() {
-    static std::unique_ptr<FilePicker> picker;
-    return picker;
-}
-
 QString& lastFolder() {
     static QString folder;
     return folder;
@@ -52,14 +47,8 @@ QString startFolder() {
 
 } // namespace
 
-FilePicker& FilePicker::instance() {
-    if (!shared())
-        shared() = std::make_unique<DialogFilePicker>();
-    return *shared();
-}
-
-void FilePicker::setInstance(std::unique_ptr<FilePicker> picker) {
-    shared() = std::move(picker);
+std::unique_ptr<FilePicker> FilePicker::makeDefault() {
+    return std::make_unique<DialogFilePicker>();
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_instance.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -13,7 +15,7 @@ namespace keywell {
 
 // The save and open dialogs, behind an interface so tests can answer them. The shared picker
 // shows the system's file dialogs.
-class FilePicker {
+class FilePicker : public SharedInstance<FilePicker> {
 public:
     enum class SaveOutcome { Saved, Cancelled, Failed };
     // What a save came to, and where the file went when it was saved (so it can be read back).
@@ -33,9 +35,8 @@ public:
     // Asks for one existing folder; none when cancelled.
     virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget* context, QString title) = 0;
 
-    static FilePicker& instance();
-    // Replaces the shared picker (tests); nullptr restores the system dialogs.
-    static void setInstance(std::unique_ptr<FilePicker> picker);
+    // The shared picker made on first use: the system's dialogs.
+    static std::unique_ptr<FilePicker> makeDefault();
 };
 
 // The system's dialogs (QFileDialog), shown window-modal and awaited without a nested event loop.

@@ -23,8 +23,6 @@ namespace keywell::test {
 class AppFixture : public ::testing::Test {
 protected:
     AppFixture() {
-        box = installMemorySecureBox();
-        preferences = installMemoryPreferences();
         Clock::setCurrent(&clock);
         // No placements: nothing listens on the discard port of this machine.
         OlvaPlaces::resetForTests();
@@ -82,8 +80,8 @@ protected:
     }
 
     ManualClock clock{1'700'000'000'000};
-    MemorySecureBox* box = nullptr;
-    MemoryPreferences* preferences = nullptr;
+    ScopedMemorySecureBox box;
+    ScopedMemoryPreferences preferences;
     QPointer<QWidget> window;
     AuthApp* root = nullptr;
     OlvaZoom* zoom = nullptr;

@@ -85,16 +85,16 @@ TEST_F(AuthAppTest, LanguageChangeRetranslatesVisibleTextsAtOnce) {
     file.open(QIODevice::WriteOnly);
     file.write(R"({"hi": {"Codes": "कोड", "TAVERO Authenticator": "टावेरो"}})");
     file.close();
-    await(initI18n(asset, preferences));
-    await(setLang("en", preferences));
+    await(initI18n(asset, preferences.get()));
+    await(setLang("en", preferences.get()));
     start();
     await(root->services().lock->setPin("123456"));
     EXPECT_EQ(find<QToolButton>("tab-codes")->text(), "Codes");
-    await(setLang("hi", preferences));
+    await(setLang("hi", preferences.get()));
     EXPECT_EQ(find<QToolButton>("tab-codes")->text(), QString::fromUtf8("कोड"));
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("टावेरो"));
     EXPECT_EQ(find<QToolButton>("tab-approve")->text(), "Approve"); // not in the catalog
-    await(setLang("en", preferences));
+    await(setLang("en", preferences.get()));
     EXPECT_EQ(find<QToolButton>("tab-codes")->text(), "Codes");
 }
 

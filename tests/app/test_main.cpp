@@ -92,8 +92,8 @@ class MainOnDiskTest : public AppFixture {
 protected:
     // A new box on the folder, as the next run of the app makes it.
     void useBox() {
-        SecureBox::setInstance(
-            std::make_unique<KeystoreBox>(folder, std::make_unique<FakeCredentialStore>(store)));
+        diskBox.reset();
+        diskBox.emplace(folder, std::make_unique<FakeCredentialStore>(store));
     }
     QStringList entries(const QString& in) const {
         return QDir(in).entryList({"*.box"}, QDir::Files, QDir::Name);
@@ -157,6 +157,7 @@ protected:
     std::unique_ptr<QWidget> content;
     std::shared_ptr<FakeCredentialStore::State> store =
         std::make_shared<FakeCredentialStore::State>();
+    std::optional<ScopedInstance<KeystoreBox>> diskBox;
 };
 
 } // namespace

@@ -68,7 +68,6 @@ protected:
         // writable).
         trustedBefore = olvaReleasePublicKey();
         olvaSetReleasePublicKey(crypto::ed25519Generate().publicKey);
-        preferences = test::installMemoryPreferences();
         OlvaRegistry::setInstance(
             std::make_unique<OlvaRegistry>(*preferences, QStringLiteral("http://127.0.0.1:9")));
         OlvaAppsPage::setUpdateSources(
@@ -96,7 +95,6 @@ protected:
             return QMap<QString, QString>();
         };
         OlvaRegistry::setInstance(nullptr);
-        Preferences::setInstance(nullptr);
         olvaSetReleasePublicKey(trustedBefore);
         olvaProcessControl() = savedProcess;
         qunsetenv("XDG_CONFIG_HOME");
@@ -133,7 +131,7 @@ protected:
     QTemporaryDir dir;
     QByteArray trustedBefore;
     OlvaProcessControl savedProcess = olvaProcessControl();
-    test::MemoryPreferences* preferences = nullptr;
+    test::ScopedMemoryPreferences preferences;
     QWidget root;
     QPointer<OlvaAppsPage> page;
     std::optional<OlvaUpdate> selfOffer;
@@ -494,7 +492,7 @@ TEST_F(AppsPageTest, ALanguageChangeRedrawsThePage) {
         return find("olva-section-occult")->findChild<QLabel*>("section-heading")->text();
     };
     const QString english = heading();
-    auto switching = setLang("hi", preferences);
+    auto switching = setLang("hi", preferences.get());
     test::await(std::move(switching));
     EXPECT_NE(heading(), english);
     for (const OlvaSection& section : olvaSections()) {
@@ -504,7 +502,7 @@ TEST_F(AppsPageTest, ALanguageChangeRedrawsThePage) {
     }
     EXPECT_EQ(find<QLabel>("title-text")->text(), rt("TAVERO apps"));
     EXPECT_NE(find<QLabel>("title-text")->text(), "TAVERO apps");
-    auto back = setLang("en", preferences);
+    auto back = setLang("en", preferences.get());
     test::await(std::move(back));
     EXPECT_EQ(heading(), english);
     EXPECT_EQ(find<QLabel>("title-text")->text(), "TAVERO apps");

@@ -66,14 +66,11 @@ class OlvaContentSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        prefs = test::installMemoryPreferences();
         folder = dir.filePath("olva_content");
         QDir().mkpath(folder);
         QDir().mkpath(dir.filePath("outside"));
         QFile::link(dir.filePath("outside"), folder + "/link");
     }
-    void TearDown() override { Preferences::setInstance(nullptr); }
-
     // One manifest entry served at "/c/" + name, newer than this build.
     void offer(const std::string& name, const QByteArray& body, Json bytes) {
         const std::string path = "files/" + std::to_string(files.size());
@@ -93,7 +90,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    test::MemoryPreferences* prefs = nullptr;
+    test::ScopedMemoryPreferences prefs;
     QString folder;
     Json files = Json::object();
     test::RawHttpServer server;
@@ -216,10 +213,8 @@ public:
 };
 
 TEST_F(OlvaContentSyncTest, VersionsAreRecordedWholeOneFileAtATime) {
-    auto owned = std::make_unique<WriteLog>();
-    WriteLog* log = owned.get();
+    ScopedInstance<WriteLog> log;
     log->memory.setText("olva.content.versions", R"({"kept.json": 12})");
-    Preferences::setInstance(std::move(owned));
     offer("a.json", "[1]", 3);
     files["a.json"]["v"] = double(olvaBuild) + 7.9;
     offer("b.json", "[2]", 3);

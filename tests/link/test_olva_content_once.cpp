@@ -29,7 +29,7 @@ TEST(OlvaContentOnce, TheRegistrysFirstLoadStartsTheOneSyncEveryLaterCallShares)
     const qint64 now = 1'750'000'123'456;
     ManualClock clock(now);
     Clock::setCurrent(&clock);
-    test::MemoryPreferences* prefs = test::installMemoryPreferences();
+    const test::ScopedMemoryPreferences prefs;
 
     const QString base = "/static/app-content/authenticator";
     const QByteArray body = R"({"tips":[]})";
@@ -68,7 +68,6 @@ TEST(OlvaContentOnce, TheRegistrysFirstLoadStartsTheOneSyncEveryLaterCallShares)
     EXPECT_EQ(olvaContentVersion().value(), version + 1);
 
     Clock::setCurrent(nullptr);
-    Preferences::setInstance(nullptr);
 }
 
 } // namespace

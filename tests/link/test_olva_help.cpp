@@ -36,7 +36,6 @@ QStringList idsOf(const QList<OlvaTopic>& topics) {
 class HelpTest : public ::testing::Test {
 protected:
     HelpTest() : service(1'735'669'740'000, {}, dir.path(), dir.filePath("tickets.sqlite")) {
-        preferences = installMemoryPreferences();
         setOlvaHelpBaseUrl(service.url());
         QDir(dir.path()).mkpath("help");
         root.resize(900, 700);
@@ -69,7 +68,7 @@ protected:
 
     QTemporaryDir dir;
     RunningService service;
-    MemoryPreferences* preferences = nullptr;
+    ScopedMemoryPreferences preferences;
     QWidget root;
 };
 

@@ -56,7 +56,6 @@ private:
 class PlacesTest : public ::testing::Test {
 protected:
     PlacesTest() : service(lastMinuteOf2024, {}, dir.path()) {
-        preferences = installMemoryPreferences();
         Clock::setCurrent(&clock);
         OlvaPlaces::resetForTests();
         OlvaPlaces::setBaseUrl(service.url());
@@ -85,7 +84,7 @@ protected:
     QTemporaryDir dir;
     RunningService service;
     ManualClock clock{lastMinuteOf2024};
-    MemoryPreferences* preferences = nullptr;
+    ScopedMemoryPreferences preferences;
     QStringList opened;
 };
 

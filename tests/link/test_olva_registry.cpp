@@ -222,14 +222,14 @@ TEST_F(RegistryFetchTest, ABadStoredCopyIsIgnoredAndAGoodFetchReplacesIt) {
 }
 
 TEST_F(RegistryFetchTest, AFetchOverTheSharedStoreWritesToTheStoreInForceWhenItEnds) {
-    test::installMemoryPreferences();
+    std::optional<test::ScopedMemoryPreferences> first(std::in_place);
     OlvaRegistry registry(QStringLiteral("http://127.0.0.1:%1").arg(port));
     auto fetching = registry.refresh();
     // The store is replaced (and the old one deleted) while the answer is on its way.
-    test::MemoryPreferences* current = test::installMemoryPreferences();
+    first.reset();
+    const test::ScopedMemoryPreferences current;
     EXPECT_TRUE(await(std::move(fetching)));
     EXPECT_EQ(current->values.value(OlvaRegistry::storageKey).toString().toUtf8(), twoApps);
-    Preferences::setInstance(nullptr);
 }
 
 TEST(OlvaRegistryState, SetAppsIgnoresAnEmptyListAndLookupsUseTheListInForce) {

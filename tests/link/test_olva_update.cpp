@@ -35,7 +35,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         trustedBefore = test::trustDevReleaseKey();
-        prefs = test::installMemoryPreferences();
         saved = olvaProcessControl();
         writeFile(dir.filePath("install/keywell"), "program");
         olvaProcessControl().programPath = [this] {
@@ -59,7 +58,6 @@ protected:
     void TearDown() override {
         olvaProcessControl() = saved;
         olvaSetReleasePublicKey(trustedBefore);
-        Preferences::setInstance(nullptr);
     }
     void storeReady(const Json& build, const QString& path, const OlvaPackageOffer& o) {
         prefs->setText("olva.update.ready", QString::fromStdString(Json{
@@ -76,7 +74,7 @@ protected:
 
     QTemporaryDir dir;
     QByteArray trustedBefore;
-    test::MemoryPreferences* prefs = nullptr;
+    test::ScopedMemoryPreferences prefs;
     OlvaProcessControl saved;
     QStringList started;
     int quits = 0;

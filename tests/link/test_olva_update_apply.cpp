@@ -46,7 +46,6 @@ class OlvaUpdateApplyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        prefs = test::installMemoryPreferences();
         saved = olvaProcessControl();
         install = dir.filePath("it's installed");
         updates = dir.filePath("olva_updates");
@@ -72,10 +71,7 @@ protected:
             return saved.startDetached(runner, arguments);
         };
     }
-    void TearDown() override {
-        olvaProcessControl() = saved;
-        Preferences::setInstance(nullptr);
-    }
+    void TearDown() override { olvaProcessControl() = saved; }
 
     // The package: one top-level folder with the new program (unless none) and data/new.txt,
     // plus whatever extra() adds to the tree.
@@ -108,7 +104,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    test::MemoryPreferences* prefs = nullptr;
+    test::ScopedMemoryPreferences prefs;
     OlvaProcessControl saved;
     QString install, updates, program, package;
     QStringList started;

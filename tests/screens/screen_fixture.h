@@ -67,11 +67,6 @@ public:
 class ScreenFixture : public ::testing::Test {
 protected:
     ScreenFixture() {
-        box = installMemorySecureBox();
-        preferences = installMemoryPreferences();
-        auto ownedPicker = std::make_unique<TestFilePicker>();
-        picker = ownedPicker.get();
-        FilePicker::setInstance(std::move(ownedPicker));
         Clock::setCurrent(&clock);
         AppLock::biometricAvailable = []() -> QCoro::Task<bool> {
             co_return false;
@@ -88,7 +83,6 @@ protected:
             delete services.lock;
             delete services.approvals;
         }
-        FilePicker::setInstance(nullptr);
         Clock::setCurrent(nullptr);
     }
 
@@ -170,9 +164,9 @@ protected:
     }
 
     ManualClock clock{1'700'000'000'000};
-    MemorySecureBox* box = nullptr;
-    MemoryPreferences* preferences = nullptr;
-    TestFilePicker* picker = nullptr;
+    ScopedMemorySecureBox box;
+    ScopedMemoryPreferences preferences;
+    ScopedInstance<TestFilePicker> picker;
     Services services;
     QPointer<QWidget> window;
     QPointer<QWidget> home;

@@ -57,8 +57,7 @@ OtpAccount account(const QString& id, const QString& issuer, const QString& labe
 }
 
 struct StoresInstalled {
-    StoresInstalled() { box = test::installMemorySecureBox(); }
-    test::MemorySecureBox* box;
+    test::ScopedMemorySecureBox box;
 };
 
 class CodesScreenTest : public ::testing::Test {

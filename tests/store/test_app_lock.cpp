@@ -25,7 +25,6 @@ const QString wrongPin = QStringLiteral("000000");
 class AppLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        box = test::installMemorySecureBox();
         Clock::setCurrent(&clock);
         lock = makeLock();
     }
@@ -56,7 +55,7 @@ protected:
     }
 
     ManualClock clock{1'700'000'000'000};
-    MemorySecureBox* box = nullptr;
+    test::ScopedMemorySecureBox box;
     std::unique_ptr<AppLock> lock;
     int notified = 0;
 };
@@ -412,9 +411,8 @@ TEST_F(AppLockTest, MalformedPinRecordMatchesNoPin) {
 }
 
 TEST(AppLockStore, UnreadablePinRecordFailsClosed) {
-    auto box = std::make_unique<test::MemorySecureBox>();
+    const test::ScopedMemorySecureBox box;
     box->failReads = true;
-    SecureBox::setInstance(std::move(box));
     AppLock lock;
     EXPECT_THROW(await(lock.load()), SecureBoxError);
     EXPECT_TRUE(lock.hasPin());

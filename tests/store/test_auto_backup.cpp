@@ -83,7 +83,6 @@ TEST(BackupSchedule, ThinsByAgeAndKeepsTheNewestTen) {
 class AutoBackupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        box = test::installMemorySecureBox();
         Clock::setCurrent(&clock);
         vault = std::make_unique<Vault>();
         await(vault->load());
@@ -109,7 +108,7 @@ protected:
     }
 
     ManualClock clock{1'700'000'000'000};
-    test::MemorySecureBox* box = nullptr;
+    test::ScopedMemorySecureBox box;
     test::MemoryPreferences preferences;
     std::unique_ptr<Vault> vault;
     std::unique_ptr<AutoBackup> backups;

@@ -262,7 +262,7 @@ TEST_F(BackupTest, TwoExportsOfTheSameAccountsDifferInEveryRandomPart) {
 }
 
 TEST_F(BackupTest, RestoringTheSameFileTwiceAddsNothingTheSecondTime) {
-    SecureBox::setInstance(std::make_unique<test::MemorySecureBox>());
+    const test::ScopedMemorySecureBox box;
     Vault vault;
     const auto restored = await(Backup::restore(*exported, password));
     EXPECT_EQ(await(vault.addAll(restored)), (std::pair{3, 0}));

@@ -25,12 +25,10 @@ TEST(HostileStoredValues, EachStoreRefusesDeepValuesAsUnreadableAndReadsWideOnes
         // read in linear time as one account with the defaults.
         const bool oneWideAccount = document.text.startsWith("[{\"0\"");
         const QString stored = QString::fromLatin1(document.text);
-        auto owned = std::make_unique<test::MemorySecureBox>();
-        test::MemorySecureBox* box = owned.get();
+        ScopedInstance<test::MemorySecureBox> box;
         box->values.insert(Vault::storageKey, stored);
         box->values.insert(QStringLiteral("pairings.v1"), stored);
         box->values.insert(AppLock::settingsKey, stored);
-        SecureBox::setInstance(std::move(owned));
 
         Vault vault;
         await(vault.load());

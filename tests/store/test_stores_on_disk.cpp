@@ -38,7 +38,7 @@ QByteArray everyByteUnder(const QString& folder) {
 TEST(StoresOnDisk, NoSecretOrPinInTheClearAndEverythingComesBack) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+    const ScopedInstance<KeystoreBox> box(folder.path());
 
     const QString secret = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
     const QString pin = QStringLiteral("482915");
@@ -65,7 +65,7 @@ TEST(StoresOnDisk, NoSecretOrPinInTheClearAndEverythingComesBack) {
     }
 
     // A new box over the same folder (a restart) reads it all back.
-    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+    const ScopedInstance<KeystoreBox> restarted(folder.path());
     Vault vault;
     await(vault.load());
     ASSERT_EQ(vault.accounts().size(), 1);
@@ -88,7 +88,7 @@ OtpAccount numbered(int n) {
 
 // What a restart reads: a new box over the folder and a fresh vault.
 QList<OtpAccount> storedAccounts(const QString& folder) {
-    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+    const ScopedInstance<KeystoreBox> box(folder);
     Vault vault;
     await(vault.load());
     EXPECT_EQ(vault.loadState(), VaultLoadState::Loaded);
@@ -134,7 +134,7 @@ TEST(StoresOnDisk, AFullDiskAtEachStepOfAWriteLosesNothingAcknowledged) {
         for (const auto& c : changes) {
             SCOPED_TRACE(std::string(c.name) + " failing at step " + std::to_string(int(failing)));
             QTemporaryDir folder;
-            SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+            const ScopedInstance<KeystoreBox> box(folder.path());
             QList<OtpAccount> acknowledged;
             {
                 Vault vault;
@@ -152,7 +152,7 @@ TEST(StoresOnDisk, AFullDiskAtEachStepOfAWriteLosesNothingAcknowledged) {
 
             // The lock records the same way: a wrong PIN that cannot be stored fails and leaves
             // the stored count as it was.
-            SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+            const ScopedInstance<KeystoreBox> reopened(folder.path());
             AppLock lock;
             await(lock.load());
             await(lock.setPin("123456"));
@@ -177,7 +177,7 @@ TEST(StoresOnDisk, AFullDiskAtEachStepOfAWriteLosesNothingAcknowledged) {
 // stored accounts are the ones before it.
 TEST(StoresOnDisk, AVaultThatOutgrowsTheSizeLimitKeepsTheStoredAccounts) {
     QTemporaryDir folder;
-    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder.path()));
+    const ScopedInstance<KeystoreBox> box(folder.path());
     QList<OtpAccount> acknowledged;
     {
         Vault vault;
@@ -215,7 +215,7 @@ TEST(StoresOnDisk, ARealFullDiskAtEveryFillLevelKeepsTheAccounts) {
         ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
     } unmount{where};
     const QString folder = mountPoint.filePath("data");
-    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+    const ScopedInstance<KeystoreBox> box(folder);
     QList<OtpAccount> acknowledged;
     {
         Vault vault;
@@ -237,7 +237,7 @@ TEST(StoresOnDisk, ARealFullDiskAtEveryFillLevelKeepsTheAccounts) {
     }
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+        const ScopedInstance<KeystoreBox> restarted(folder);
         {
             Vault vault;
             await(vault.load());
@@ -280,7 +280,7 @@ TEST(StoresOnDisk, AReadOnlyDataFolderIsReadAndEveryChangeFails) {
     } restore{where, asRoot};
 
     const QString pin = QStringLiteral("482915");
-    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+    const ScopedInstance<KeystoreBox> box(folder);
     QList<OtpAccount> stored;
     {
         Vault vault;
@@ -299,7 +299,7 @@ TEST(StoresOnDisk, AReadOnlyDataFolderIsReadAndEveryChangeFails) {
         ASSERT_EQ(::chmod(where.constData(), 0500), 0);
     const QFileDevice::Permissions mode = QFileInfo(folder).permissions();
 
-    SecureBox::setInstance(std::make_unique<KeystoreBox>(folder));
+    const ScopedInstance<KeystoreBox> reopened(folder);
     Vault vault;
     await(vault.load());
     EXPECT_EQ(vault.loadState(), VaultLoadState::Loaded);

@@ -66,7 +66,6 @@ public:
 class VaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        box = test::installMemorySecureBox();
         Clock::setCurrent(&clock);
         vault = std::make_unique<Vault>();
         QObject::connect(vault.get(), &Vault::changed, [this] { ++notified; });
@@ -85,7 +84,7 @@ protected:
     }
 
     ManualClock clock{1'700'000'000'000};
-    MemorySecureBox* box = nullptr;
+    test::ScopedMemorySecureBox box;
     std::unique_ptr<Vault> vault;
     int notified = 0;
 };
@@ -362,9 +361,7 @@ TEST_F(VaultTest, UnreadableListThatCannotBeMovedRefusesSaves) {
 }
 
 TEST(VaultStore, OverlappingChangesShowAtOnceAndWriteInOrder) {
-    auto owned = std::make_unique<SlowBox>();
-    SlowBox* box = owned.get();
-    SecureBox::setInstance(std::move(owned));
+    ScopedInstance<SlowBox> box;
     Vault vault;
     int notified = 0;
     QObject::connect(&vault, &Vault::changed, [&] { ++notified; });
@@ -386,10 +383,8 @@ TEST(VaultStore, OverlappingChangesShowAtOnceAndWriteInOrder) {
 TEST(VaultStore, OverlappingWriteFailureKeepsWhatTheLaterWriteStored) {
     for (const int failingWrite : {0, 1}) {
         SCOPED_TRACE(failingWrite);
-        auto owned = std::make_unique<SlowBox>();
-        SlowBox* box = owned.get();
+        ScopedInstance<SlowBox> box;
         box->failing.insert(failingWrite);
-        SecureBox::setInstance(std::move(owned));
         Vault vault;
         auto first = vault.add(account("a", "A", "x", "AAAAAAAAAAAAAAAA"));
         auto second = vault.add(account("b", "B", "x", "BBBBBBBBBBBBBBBB"));
@@ -407,11 +402,9 @@ TEST(VaultStore, OverlappingWriteFailureKeepsWhatTheLaterWriteStored) {
 }
 
 TEST(VaultStore, FailingStoreStartsEmptyAndRefusesToOverwrite) {
-    auto owned = std::make_unique<test::MemorySecureBox>();
-    test::MemorySecureBox* box = owned.get();
+    ScopedInstance<test::MemorySecureBox> box;
     box->failReads = true;
     box->values.insert(Vault::storageKey, QStringLiteral("sealed"));
-    SecureBox::setInstance(std::move(owned));
     Vault vault;
     await(vault.load());
     EXPECT_EQ(vault.loadState(), VaultLoadState::StoreUnavailable);

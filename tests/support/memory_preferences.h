@@ -48,13 +48,7 @@ public:
     bool failWrites = false;
 };
 
-// Makes a fresh in-memory store the application's preferences and returns it; the shared
-// instance owns it until `Preferences::setInstance` replaces it.
-inline MemoryPreferences* installMemoryPreferences() {
-    auto owned = std::make_unique<MemoryPreferences>();
-    MemoryPreferences* preferences = owned.get();
-    Preferences::setInstance(std::move(owned));
-    return preferences;
-}
+// A fresh in-memory store in place of the application's preferences while the guard lives.
+using ScopedMemoryPreferences = ScopedInstance<MemoryPreferences>;
 
 } // namespace keywell::test

@@ -48,13 +48,7 @@ public:
     std::chrono::milliseconds slowReadMs{0};
 };
 
-// Makes a fresh in-memory box the application's secure box and returns it; the shared instance
-// owns it until `SecureBox::setInstance` replaces it.
-inline MemorySecureBox* installMemorySecureBox() {
-    auto owned = std::make_unique<MemorySecureBox>();
-    MemorySecureBox* box = owned.get();
-    SecureBox::setInstance(std::move(owned));
-    return box;
-}
+// A fresh in-memory box in place of the application's secure box while the guard lives.
+using ScopedMemorySecureBox = ScopedInstance<MemorySecureBox>;
 
 } // namespace keywell::test
