@@ -3,6 +3,7 @@
 #include "engine/account_code.h"
 #include "engine/now_seconds.h"
 #include "engine/otpauth_link.h"
+#include "engine/whole_number.h"
 #include "output.h"
 
 #include <optional>
@@ -12,18 +13,6 @@ namespace keywell::cli {
 namespace {
 
 const QString kName = QStringLiteral("code");
-
-std::optional<qint64> wholeSeconds(const QString& text) {
-    const qsizetype start = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
-    if (start == text.size())
-        return std::nullopt;
-    for (qsizetype i = start; i < text.size(); ++i)
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 value = QStringView(text).mid(text.startsWith(u'+') ? 1 : 0).toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
 
 int run(const QStringList& arguments) {
     std::optional<qint64> at;
@@ -44,7 +33,7 @@ int run(const QStringList& arguments) {
             } else {
                 value = argument.mid(5);
             }
-            at = wholeSeconds(value);
+            at = wholeNumber(value);
             if (!at)
                 return usageError(kName, QStringLiteral("--at takes whole seconds since 1970 UTC"));
         } else {

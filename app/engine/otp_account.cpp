@@ -3,7 +3,8 @@
 #include "engine/base32.h"
 #include "engine/new_id.h"
 
-#include <cmath>
+#include "json/whole_number.h"
+#include <algorithm>
 #include <limits>
 
 namespace keywell {
@@ -43,28 +44,11 @@ template <typename Int> Int numberMember(const Json& object, const char* key, In
     const Json* value = member(object, key);
     if (!value)
         return fallback;
-    constexpr Int low = std::numeric_limits<Int>::min();
-    constexpr Int high = std::numeric_limits<Int>::max();
-    if (value->is_number_unsigned()) {
-        const auto n = value->get<std::uint64_t>();
-        return n > static_cast<std::uint64_t>(high) ? high : static_cast<Int>(n);
-    }
-    if (value->is_number_integer()) {
-        const auto n = value->get<std::int64_t>();
-        return n < low ? low : n > high ? high : static_cast<Int>(n);
-    }
-    if (value->is_number_float()) {
-        const double n = std::trunc(value->get<double>());
-        if (std::isnan(n))
-            return 0;
-        // high may not be representable as a double; compare against 2^bits instead.
-        if (n >= std::ldexp(1.0, std::numeric_limits<Int>::digits))
-            return high;
-        if (n <= static_cast<double>(low))
-            return low;
-        return static_cast<Int>(n);
-    }
-    throw OtpAccountTypeError(std::string("account member \"") + key + "\" is not a number");
+    const std::optional<std::int64_t> number = jsonWholeNumber(*value);
+    if (!number)
+        throw OtpAccountTypeError(std::string("account member \"") + key + "\" is not a number");
+    return static_cast<Int>(std::clamp<std::int64_t>(*number, std::numeric_limits<Int>::min(),
+                                                     std::numeric_limits<Int>::max()));
 }
 
 } // namespace

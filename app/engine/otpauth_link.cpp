@@ -4,26 +4,18 @@
 #include "engine/hotp.h"
 #include "engine/link_uri.h"
 #include "engine/new_id.h"
+#include "engine/whole_number.h"
 
 namespace keywell {
 
 namespace {
 
-// Decimal digits with an optional sign; anything else, or a value beyond 64 bits, is absent.
-std::optional<qint64> wholeNumber(const QHash<QString, QString>& parameters, const char* key) {
+// The parameter as a whole number; absent when missing or not one.
+std::optional<qint64> wholeParameter(const QHash<QString, QString>& parameters, const char* key) {
     const auto it = parameters.constFind(QLatin1String(key));
     if (it == parameters.constEnd())
         return std::nullopt;
-    const QString& text = *it;
-    const qsizetype start = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
-    if (start == text.size())
-        return std::nullopt;
-    for (qsizetype i = start; i < text.size(); ++i)
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 value = QStringView(text).mid(text.startsWith(u'+') ? 1 : 0).toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return wholeNumber(QStringView(*it));
 }
 
 } // namespace
@@ -73,12 +65,12 @@ OtpAuthReading readOtpAuth(const QString& text, AccountIdChoice id) {
         account.digits = kSteamCodeLength;
     } else {
         // Outside int's range is as unusable as any other count beyond the limits.
-        const qint64 digits = wholeNumber(*parameters, "digits").value_or(6);
+        const qint64 digits = wholeParameter(*parameters, "digits").value_or(6);
         account.digits = digits < 0 || digits > kMostDigits ? 0 : static_cast<int>(digits);
     }
-    account.period = wholeNumber(*parameters, "period").value_or(30);
+    account.period = wholeParameter(*parameters, "period").value_or(30);
     account.type = type;
-    account.counter = wholeNumber(*parameters, "counter").value_or(0);
+    account.counter = wholeParameter(*parameters, "counter").value_or(0);
     const AccountProblem problem = accountProblem(account);
     if (problem != AccountProblem::None)
         return {std::nullopt, problem};

@@ -8,9 +8,9 @@
 #include "platform/system_biometric.h"
 
 #include "json/bounded_json.h"
+#include "json/whole_number.h"
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -30,27 +30,11 @@ qint64 nowMillis() {
 // A stored "auto" value: whole seconds, any fraction dropped, held within int; anything that is
 // not a number gives the default.
 int readAutoLock(const nlohmann::json& value) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned())
-            return value.get<std::uint64_t>() > std::numeric_limits<int>::max()
-                       ? std::numeric_limits<int>::max()
-                       : static_cast<int>(value.get<std::uint64_t>());
-        const auto n = value.get<std::int64_t>();
-        if (n > std::numeric_limits<int>::max())
-            return std::numeric_limits<int>::max();
-        if (n < std::numeric_limits<int>::min())
-            return std::numeric_limits<int>::min();
-        return static_cast<int>(n);
-    }
-    if (value.is_number_float()) {
-        const double d = std::trunc(value.get<double>());
-        if (d >= static_cast<double>(std::numeric_limits<int>::max()))
-            return std::numeric_limits<int>::max();
-        if (d <= static_cast<double>(std::numeric_limits<int>::min()))
-            return std::numeric_limits<int>::min();
-        return static_cast<int>(d);
-    }
-    return defaultAutoLockSeconds;
+    const std::optional<std::int64_t> seconds = jsonWholeNumber(value);
+    if (!seconds)
+        return defaultAutoLockSeconds;
+    return static_cast<int>(std::clamp<std::int64_t>(*seconds, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
 }
 
 } // namespace

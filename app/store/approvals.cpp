@@ -10,6 +10,8 @@
 #include "store/pair_link.h"
 
 #include "json/bounded_json.h"
+#include "json/whole_number.h"
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -32,17 +34,11 @@ const QString kEnded = QStringLiteral("This request has already ended.");
 // A JSON number made a whole number, truncated toward zero and kept within a sane range (a
 // service can send 1e300); none for anything that is not a number.
 std::optional<qint64> jsonInteger(const nlohmann::ordered_json& value) {
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_unsigned())
-        return static_cast<qint64>(std::min<quint64>(value.get<quint64>(), 1ull << 53));
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::isnan(number))
-            return std::nullopt;
-        return static_cast<qint64>(std::clamp(std::trunc(number), -9.0e15, 9.0e15));
-    }
-    return std::nullopt;
+    const std::optional<std::int64_t> number = jsonWholeNumber(value);
+    if (!number)
+        return std::nullopt;
+    constexpr std::int64_t sane = 9'000'000'000'000'000;
+    return std::clamp(*number, -sane, sane);
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "engine/clock.h"
 
 #include "json/bounded_json.h"
+#include "json/whole_number.h"
 #include <QDateTime>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -48,22 +48,8 @@ QByteArray randomValue(int length) {
 // A JSON number as a whole number, any fraction dropped; values beyond 64 bits are held at the
 // nearest end, which every bound rejects anyway.
 qint64 wholeNumber(const Json& value, const char* name) {
-    if (value.is_number_unsigned()) {
-        const auto n = value.get<std::uint64_t>();
-        return n > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
-                   ? std::numeric_limits<qint64>::max()
-                   : static_cast<qint64>(n);
-    }
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double d = std::trunc(value.get<double>());
-        if (d >= 9.2e18)
-            return std::numeric_limits<qint64>::max();
-        if (d <= -9.2e18)
-            return std::numeric_limits<qint64>::min();
-        return static_cast<qint64>(d);
-    }
+    if (const std::optional<std::int64_t> number = jsonWholeNumber(value))
+        return *number;
     throw std::runtime_error(std::string("\"") + name + "\" is not a number");
 }
 
