@@ -44,40 +44,59 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <variant>
+#include <vector>
 
 namespace keywell {
 
 namespace {
 
+// What one row shows and does. Rows with an action are buttons; the others only show.
+struct SettingsRowOptions {
+    QString name = {}; // the object name tests and scripts find the row by
+    std::optional<ui::Icon> icon = {};
+    QColor iconColor = QColor::fromRgba(hud::accent);
+    QString title = {};
+    QString subtitle = {};       // the smaller line under the title, when not empty
+    QWidget* trailing = nullptr; // a switch or chooser at the end, taken over by the row
+    std::function<void()> action = {};
+    bool visible = true;
+};
+
 // One row: an optional symbol, the title with an optional smaller line under it, and an
-// optional control at the end. Rows with an action are buttons; the others only show.
+// optional control at the end.
 class SettingsRow final : public ui::RowButton {
 public:
-    SettingsRow(std::optional<ui::Icon> icon, const QColor& iconColor, const QString& title,
-                const QString& subtitle, QWidget* trailing, bool action, QWidget* parent)
-        : ui::RowButton(action ? 0.08 : 0.0, parent) {
-        setText(ui::literalButtonText(title));
+    SettingsRow(const SettingsRowOptions& options, QWidget* parent)
+        : ui::RowButton(options.action ? 0.08 : 0.0, parent) {
+        const bool action = bool(options.action);
+        setObjectName(options.name);
+        setText(ui::literalButtonText(options.title));
         setFocusPolicy(action ? Qt::StrongFocus : Qt::NoFocus);
-        if (action)
+        if (action) {
             setCursor(Qt::PointingHandCursor);
+            connect(this, &QAbstractButton::clicked, this, options.action);
+        }
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(14, 10, 14, 10);
         layout->setSpacing(16);
-        if (icon) {
+        if (options.icon) {
             auto* glyph = ui::plainLabel(QString(), this);
-            glyph->setPixmap(ui::iconPixmap(*icon, iconColor, 24, devicePixelRatioF()));
+            glyph->setPixmap(
+                ui::iconPixmap(*options.icon, options.iconColor, 24, devicePixelRatioF()));
             glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout->addWidget(glyph, 0, Qt::AlignVCenter);
         }
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
-        auto* heading = ui::plainLabel(title, this);
+        auto* heading = ui::plainLabel(options.title, this);
         heading->setWordWrap(true);
         heading->setStyleSheet(QStringLiteral("font-size: 15px;"));
         heading->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(heading);
-        if (!subtitle.isEmpty()) {
-            auto* second = ui::plainLabel(subtitle, this);
+        if (!options.subtitle.isEmpty()) {
+            auto* second = ui::plainLabel(options.subtitle, this);
             second->setWordWrap(true);
             second->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1;")
                                       .arg(QColor::fromRgba(hud::muted).name()));
@@ -85,15 +104,24 @@ public:
             lines->addWidget(second);
         }
         layout->addLayout(lines, 1);
-        if (trailing != nullptr) {
+        if (QWidget* trailing = options.trailing) {
             // A switch or chooser is read out by the row's title.
             if (trailing->accessibleName().isEmpty())
-                trailing->setAccessibleName(title);
+                trailing->setAccessibleName(options.title);
             trailing->setParent(this);
             layout->addWidget(trailing, 0, Qt::AlignVCenter);
         }
+        setVisible(options.visible);
     }
 };
+
+// A section heading in the list.
+struct SettingsHeading {
+    QString text;
+};
+
+// What the list holds, top to bottom: headings, rows, and widgets that stand on their own.
+using SettingsEntry = std::variant<SettingsHeading, SettingsRowOptions, QWidget*>;
 
 // An on/off switch: a pill with a knob, in the accent when on. A QCheckBox underneath, so it
 // keeps the check box's keyboard and accessibility behaviour.
@@ -159,9 +187,36 @@ QFont languageNamesFont(QFont font) {
     return font;
 }
 
-const QColor& symbolColor() {
-    static const QColor color = QColor::fromRgba(hud::accent);
-    return color;
+// The offered languages, each named in its own script, with the one in force chosen. Made
+// without a parent, so it takes its place in the Tab order where the list adds it.
+ui::ChooserBox* languageChooser() {
+    auto* chooser = new ui::ChooserBox;
+    chooser->setObjectName(QStringLiteral("settings-language"));
+    for (int i = 0; i < offeredLanguageCount; ++i)
+        chooser->addItem(languages()[i].name, QString::fromLatin1(languages()[i].code));
+    const QString current = appLang().value();
+    if (chooser->findData(current) < 0) {
+        // A language kept from storage but no longer offered: shown as it is, so the choice
+        // tells the truth until another is picked.
+        for (const Language& language : languages())
+            if (current == QLatin1String(language.code))
+                chooser->addItem(language.name, current);
+    }
+    chooser->setCurrentIndex(chooser->findData(current));
+    // The pop-up list is a window of its own and does not inherit the chooser's font.
+    chooser->setFont(languageNamesFont(chooser->font()));
+    chooser->view()->setFont(chooser->font());
+    return chooser;
+}
+
+// A smaller muted line under a row, as wide as the list.
+QLabel* noteLabel(const QString& name, const QString& padding, QWidget* parent) {
+    auto* note = ui::plainLabel(QString(), parent);
+    note->setObjectName(name);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1; padding: %2;")
+                            .arg(QColor::fromRgba(hud::muted).name(), padding));
+    return note;
 }
 
 } // namespace
@@ -186,46 +241,14 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(16, 12, 16, 24);
     list->setSpacing(2);
-    const auto add = [list](QWidget* row, const QString& name) {
-        row->setObjectName(name);
-        list->addWidget(row);
-        return row;
-    };
-
-    // Security
-    list->addWidget(_head(t(QStringLiteral("Security"))));
-    auto* changePin =
-        add(new SettingsRow(ui::Icon::Password, symbolColor(), t(QStringLiteral("Change PIN")),
-                            QString(), nullptr, true, content),
-            QStringLiteral("settings-change-pin"));
-    connect(static_cast<QAbstractButton*>(changePin), &QAbstractButton::clicked, this,
-            [this] { _changePin(); });
 
     _biometric = toggle(QStringLiteral("settings-biometric"));
-    _biometricRow = add(new SettingsRow(ui::Icon::Fingerprint, symbolColor(),
-                                        t(QStringLiteral("Unlock with fingerprint or face")),
-                                        QString(), _biometric, false, content),
-                        QStringLiteral("settings-biometric-row"));
-    // Shown only once the verifier has said it can be used.
-    _biometricRow->setVisible(false);
-    connect(_biometric, &QCheckBox::clicked, this, [this](bool on) {
-        _sync();
-        _setBiometric(on);
-    });
-
     _autoLock = new ui::ChooserBox;
     _autoLock->setObjectName(QStringLiteral("settings-autolock"));
     _autoLock->addItem(t(QStringLiteral("at once")), 0);
     _autoLock->addItem(QStringLiteral("30 s"), 30);
     _autoLock->addItem(QStringLiteral("1 min"), 60);
     _autoLock->addItem(QStringLiteral("5 min"), 300);
-    add(new SettingsRow(ui::Icon::Clock, symbolColor(),
-                        t(QStringLiteral("Lock again after the app is left")), QString(), _autoLock,
-                        false, content),
-        QStringLiteral("settings-autolock-row"));
-    connect(_autoLock, &QComboBox::activated, this,
-            [this](int index) { _save({.autoLockSeconds = _autoLock->itemData(index).toInt()}); });
-
     // Off by default, so the automatic lock above stays the only one unless the user adds this.
     _idleLock = new ui::ChooserBox;
     _idleLock->setObjectName(QStringLiteral("settings-idle-lock"));
@@ -233,132 +256,177 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
         _idleLock->addItem(seconds == 0 ? t(QStringLiteral("never"))
                                         : QString::number(seconds / 60) + QStringLiteral(" min"),
                            seconds);
-    add(new SettingsRow(ui::Icon::Keyboard, symbolColor(),
-                        t(QStringLiteral("Lock after a time without use")), QString(), _idleLock,
-                        false, content),
-        QStringLiteral("settings-idle-lock-row"));
+    const bool trayAvailable = ui::systemTrayAvailable();
+    _tray = toggle(QStringLiteral("settings-tray"));
+    _tray->setEnabled(trayAvailable);
+    _hide = toggle(QStringLiteral("settings-hide"));
+    _erase = toggle(QStringLiteral("settings-erase"));
+    _keyStore = noteLabel(QStringLiteral("settings-keystore"), QStringLiteral("6px 14px"), content);
+    _autoBackup = toggle(QStringLiteral("settings-auto-backup"));
+    _autoBackupWhere = noteLabel(QStringLiteral("settings-auto-backup-folder"),
+                                 QStringLiteral("6px 14px"), content);
+    _language = languageChooser();
+    _clock = noteLabel(QStringLiteral("settings-clock-text"), QStringLiteral("0 14px 8px 54px"),
+                       content);
+
+    const std::vector<SettingsEntry> entries{
+        SettingsHeading{t(QStringLiteral("Security"))},
+        SettingsRowOptions{.name = QStringLiteral("settings-change-pin"),
+                           .icon = ui::Icon::Password,
+                           .title = t(QStringLiteral("Change PIN")),
+                           .action =
+                               [this] {
+                                   _changePin();
+                               }},
+        // Shown only once the verifier has said it can be used.
+        SettingsRowOptions{.name = QStringLiteral("settings-biometric-row"),
+                           .icon = ui::Icon::Fingerprint,
+                           .title = t(QStringLiteral("Unlock with fingerprint or face")),
+                           .trailing = _biometric,
+                           .visible = false},
+        SettingsRowOptions{.name = QStringLiteral("settings-autolock-row"),
+                           .icon = ui::Icon::Clock,
+                           .title = t(QStringLiteral("Lock again after the app is left")),
+                           .trailing = _autoLock},
+        SettingsRowOptions{.name = QStringLiteral("settings-idle-lock-row"),
+                           .icon = ui::Icon::Keyboard,
+                           .title = t(QStringLiteral("Lock after a time without use")),
+                           .trailing = _idleLock},
+        SettingsRowOptions{
+            .name = QStringLiteral("settings-tray-row"),
+            .icon = ui::Icon::Monitor,
+            .title = t(QStringLiteral("Keep running in the system tray")),
+            .subtitle = trayAvailable
+                            ? t(QStringLiteral("Closing the window keeps sign-in requests coming."))
+                            : t(QStringLiteral("This desktop has no system tray.")),
+            .trailing = _tray},
+        SettingsRowOptions{.name = QStringLiteral("settings-hide-row"),
+                           .icon = ui::Icon::Lock,
+                           .title = t(QStringLiteral("Hide codes until clicked")),
+                           .trailing = _hide},
+        SettingsRowOptions{.name = QStringLiteral("settings-erase-row"),
+                           .icon = ui::Icon::Bin,
+                           .iconColor = QColor::fromRgba(hud::warningRed),
+                           .title = t(QStringLiteral("Erase everything after 10 wrong PINs")),
+                           .subtitle = t(QStringLiteral("Keep a backup if you turn this on.")),
+                           .trailing = _erase},
+        _keyStore,
+
+        SettingsHeading{t(QStringLiteral("Backup"))},
+        SettingsRowOptions{.name = QStringLiteral("settings-export"),
+                           .icon = ui::Icon::Upload,
+                           .title = t(QStringLiteral("Save an encrypted backup")),
+                           .subtitle = t(QStringLiteral("Keep the file anywhere (Drive, email, "
+                                                        "computer). It is locked with your "
+                                                        "password.")),
+                           .action =
+                               [this] {
+                                   exportBackup();
+                               }},
+        SettingsRowOptions{.name = QStringLiteral("settings-restore"),
+                           .icon = ui::Icon::Restore,
+                           .title = t(QStringLiteral("Restore from a backup")),
+                           .action =
+                               [this] {
+                                   restoreBackup();
+                               }},
+        SettingsRowOptions{.name = QStringLiteral("settings-import"),
+                           .icon = ui::Icon::Restore,
+                           .title = t(QStringLiteral("Import from another app…")),
+                           .subtitle = t(QStringLiteral("A file exported by Aegis, 2FAS, "
+                                                        "Bitwarden, Ente Auth and others")),
+                           .action =
+                               [this] {
+                                   chooseAndImportFromApp(this, _services);
+                               }},
+        SettingsRowOptions{.name = QStringLiteral("settings-export-app"),
+                           .icon = ui::Icon::Upload,
+                           .title = t(QStringLiteral("Export for another app…")),
+                           .subtitle = t(QStringLiteral("An Aegis vault locked with a password, "
+                                                        "or a plain file for apps that read "
+                                                        "otpauth:// links")),
+                           .action =
+                               [this] {
+                                   exportForAnotherApp(this, _services);
+                               }},
+        SettingsRowOptions{.name = QStringLiteral("settings-auto-backup-row"),
+                           .icon = ui::Icon::Restore,
+                           .title = t(QStringLiteral("Back up automatically")),
+                           .subtitle = t(QStringLiteral("After every change, a checked backup "
+                                                        "is saved in a folder you choose, "
+                                                        "locked with a password.")),
+                           .trailing = _autoBackup,
+                           .visible = _services.backups != nullptr},
+        _autoBackupWhere,
+
+        SettingsHeading{t(QStringLiteral("Language"))},
+        _language,
+
+        SettingsHeading{t(QStringLiteral("About"))},
+        SettingsRowOptions{.name = QStringLiteral("settings-shortcuts"),
+                           .icon = ui::Icon::Keyboard,
+                           .title = t(QStringLiteral("Keyboard shortcuts")),
+                           .action =
+                               [this] {
+                                   showKeyboardShortcuts(this);
+                               }},
+        SettingsRowOptions{.name = QStringLiteral("settings-clock"),
+                           .icon = ui::Icon::Clock,
+                           .title = t(QStringLiteral("Clock check"))},
+        _clock,
+        SettingsRowOptions{.name = QStringLiteral("settings-privacy"),
+                           .icon = ui::Icon::Privacy,
+                           .title = t(QStringLiteral("Your privacy")),
+                           .subtitle = t(QStringLiteral("Codes are made on this computer and "
+                                                        "work offline. Your keys never leave it "
+                                                        "except in a backup you lock yourself. "
+                                                        "No ads, no tracking."))},
+        SettingsRowOptions{.name = QStringLiteral("settings-version"),
+                           .icon = ui::Icon::Shield,
+                           .title = t(QStringLiteral("Version")),
+                           .subtitle = appVersion() + QStringLiteral(" \u00B7 ") +
+                                       t(QStringLiteral("Build")) + QLatin1Char(' ') +
+                                       QString::number(olvaBuild) + QStringLiteral(" (") +
+                                       olvaBuildDate(olvaBuild) + QLatin1Char(')')},
+    };
+    for (const SettingsEntry& entry : entries) {
+        if (const auto* heading = std::get_if<SettingsHeading>(&entry))
+            list->addWidget(_head(heading->text));
+        else if (const auto* row = std::get_if<SettingsRowOptions>(&entry))
+            list->addWidget(new SettingsRow(*row, content));
+        else
+            list->addWidget(std::get<QWidget*>(entry));
+    }
+    _biometricRow = content->findChild<QWidget*>(QStringLiteral("settings-biometric-row"));
+
+    connect(_biometric, &QCheckBox::clicked, this, [this](bool on) {
+        _sync();
+        _setBiometric(on);
+    });
+    connect(_autoLock, &QComboBox::activated, this,
+            [this](int index) { _save({.autoLockSeconds = _autoLock->itemData(index).toInt()}); });
     connect(_idleLock, &QComboBox::activated, this, [this](int index) {
         if (!desktopSettings().setIdleLockSeconds(_idleLock->itemData(index).toInt()))
             _notSaved();
     });
-
-    const bool trayAvailable = ui::systemTrayAvailable();
-    _tray = toggle(QStringLiteral("settings-tray"));
-    _tray->setEnabled(trayAvailable);
-    add(new SettingsRow(
-            ui::Icon::Monitor, symbolColor(), t(QStringLiteral("Keep running in the system tray")),
-            trayAvailable ? t(QStringLiteral("Closing the window keeps sign-in requests coming."))
-                          : t(QStringLiteral("This desktop has no system tray.")),
-            _tray, false, content),
-        QStringLiteral("settings-tray-row"));
     connect(_tray, &QCheckBox::clicked, this, [this](bool on) {
         if (!desktopSettings().setTrayEnabled(on))
             _notSaved();
     });
-
-    _hide = toggle(QStringLiteral("settings-hide"));
-    add(new SettingsRow(ui::Icon::Lock, symbolColor(),
-                        t(QStringLiteral("Hide codes until clicked")), QString(), _hide, false,
-                        content),
-        QStringLiteral("settings-hide-row"));
     connect(_hide, &QCheckBox::clicked, this, [this](bool on) {
         _sync();
         _save({.hideCodes = on});
     });
-
-    _erase = toggle(QStringLiteral("settings-erase"));
-    add(new SettingsRow(ui::Icon::Bin, QColor::fromRgba(hud::warningRed),
-                        t(QStringLiteral("Erase everything after 10 wrong PINs")),
-                        t(QStringLiteral("Keep a backup if you turn this on.")), _erase, false,
-                        content),
-        QStringLiteral("settings-erase-row"));
     connect(_erase, &QCheckBox::clicked, this, [this](bool on) {
         _sync();
         _setErase(on);
     });
-
-    _keyStore = ui::plainLabel(QString(), content);
-    _keyStore->setObjectName(QStringLiteral("settings-keystore"));
-    _keyStore->setWordWrap(true);
-    _keyStore->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1; padding: 6px 14px;")
-                                 .arg(QColor::fromRgba(hud::muted).name()));
-    list->addWidget(_keyStore);
-
-    // Backup
-    list->addWidget(_head(t(QStringLiteral("Backup"))));
-    auto* save = add(new SettingsRow(ui::Icon::Upload, symbolColor(),
-                                     t(QStringLiteral("Save an encrypted backup")),
-                                     t(QStringLiteral("Keep the file anywhere (Drive, email, "
-                                                      "computer). It is locked with your "
-                                                      "password.")),
-                                     nullptr, true, content),
-                     QStringLiteral("settings-export"));
-    connect(static_cast<QAbstractButton*>(save), &QAbstractButton::clicked, this,
-            [this] { exportBackup(); });
-    auto* restore = add(new SettingsRow(ui::Icon::Restore, symbolColor(),
-                                        t(QStringLiteral("Restore from a backup")), QString(),
-                                        nullptr, true, content),
-                        QStringLiteral("settings-restore"));
-    connect(static_cast<QAbstractButton*>(restore), &QAbstractButton::clicked, this,
-            [this] { restoreBackup(); });
-    auto* importing = add(new SettingsRow(ui::Icon::Restore, symbolColor(),
-                                          t(QStringLiteral("Import from another app…")),
-                                          t(QStringLiteral("A file exported by Aegis, 2FAS, "
-                                                           "Bitwarden, Ente Auth and others")),
-                                          nullptr, true, content),
-                          QStringLiteral("settings-import"));
-    connect(static_cast<QAbstractButton*>(importing), &QAbstractButton::clicked, this,
-            [this] { chooseAndImportFromApp(this, _services); });
-    auto* exporting = add(new SettingsRow(ui::Icon::Upload, symbolColor(),
-                                          t(QStringLiteral("Export for another app…")),
-                                          t(QStringLiteral("An Aegis vault locked with a "
-                                                           "password, or a plain file for apps "
-                                                           "that read otpauth:// links")),
-                                          nullptr, true, content),
-                          QStringLiteral("settings-export-app"));
-    connect(static_cast<QAbstractButton*>(exporting), &QAbstractButton::clicked, this,
-            [this] { exportForAnotherApp(this, _services); });
-    _autoBackup = toggle(QStringLiteral("settings-auto-backup"));
-    add(new SettingsRow(ui::Icon::Restore, symbolColor(),
-                        t(QStringLiteral("Back up automatically")),
-                        t(QStringLiteral("After every change, a checked backup is saved in a "
-                                         "folder you choose, locked with a password.")),
-                        _autoBackup, false, content),
-        QStringLiteral("settings-auto-backup-row"))
-        ->setVisible(_services.backups != nullptr);
     connect(_autoBackup, &QCheckBox::clicked, this, [this](bool on) {
         _sync();
         _setAutoBackup(on);
     });
-    _autoBackupWhere = ui::plainLabel(QString(), content);
-    _autoBackupWhere->setObjectName(QStringLiteral("settings-auto-backup-folder"));
-    _autoBackupWhere->setWordWrap(true);
-    _autoBackupWhere->setStyleSheet(
-        QStringLiteral("font-size: 12.5px; color: %1; padding: 6px 14px;")
-            .arg(QColor::fromRgba(hud::muted).name()));
-    list->addWidget(_autoBackupWhere);
     if (_services.backups != nullptr)
         connect(_services.backups, &AutoBackup::stateChanged, this, &SettingsScreen::_sync);
-
-    // Language
-    list->addWidget(_head(t(QStringLiteral("Language"))));
-    _language = new ui::ChooserBox(content);
-    _language->setObjectName(QStringLiteral("settings-language"));
-    for (int i = 0; i < offeredLanguageCount; ++i)
-        _language->addItem(languages()[i].name, QString::fromLatin1(languages()[i].code));
-    const QString current = appLang().value();
-    if (_language->findData(current) < 0) {
-        // A language kept from storage but no longer offered: shown as it is, so the choice
-        // tells the truth until another is picked.
-        for (const Language& language : languages())
-            if (current == QLatin1String(language.code))
-                _language->addItem(language.name, current);
-    }
-    _language->setCurrentIndex(_language->findData(current));
-    // The pop-up list is a window of its own and does not inherit the chooser's font.
-    _language->setFont(languageNamesFont(_language->font()));
-    _language->view()->setFont(_language->font());
-    list->addWidget(_language);
     connect(_language, &QComboBox::activated, this, [this](int index) {
         const QString code = _language->itemData(index).toString();
         // Queued: the new language rebuilds every screen, this one included, which must not
@@ -367,37 +435,6 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
             _chooseLanguage(code, self);
         });
     });
-
-    // About
-    list->addWidget(_head(t(QStringLiteral("About"))));
-    auto* shortcuts = add(new SettingsRow(ui::Icon::Keyboard, symbolColor(),
-                                          t(QStringLiteral("Keyboard shortcuts")), QString(),
-                                          nullptr, true, content),
-                          QStringLiteral("settings-shortcuts"));
-    connect(static_cast<QAbstractButton*>(shortcuts), &QAbstractButton::clicked, this,
-            [this] { showKeyboardShortcuts(this); });
-    _clock = ui::plainLabel();
-    _clock->setObjectName(QStringLiteral("settings-clock-text"));
-    add(new SettingsRow(ui::Icon::Clock, symbolColor(), t(QStringLiteral("Clock check")), QString(),
-                        nullptr, false, content),
-        QStringLiteral("settings-clock"));
-    _clock->setParent(content);
-    _clock->setWordWrap(true);
-    _clock->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1; padding: 0 14px 8px 54px;")
-                              .arg(QColor::fromRgba(hud::muted).name()));
-    list->addWidget(_clock);
-    add(new SettingsRow(ui::Icon::Privacy, symbolColor(), t(QStringLiteral("Your privacy")),
-                        t(QStringLiteral("Codes are made on this computer and work offline. Your "
-                                         "keys never leave it except in a backup you lock "
-                                         "yourself. No ads, no tracking.")),
-                        nullptr, false, content),
-        QStringLiteral("settings-privacy"));
-    add(new SettingsRow(ui::Icon::Shield, symbolColor(), t(QStringLiteral("Version")),
-                        appVersion() + QStringLiteral(" \u00B7 ") + t(QStringLiteral("Build")) +
-                            QLatin1Char(' ') + QString::number(olvaBuild) + QStringLiteral(" (") +
-                            olvaBuildDate(olvaBuild) + QLatin1Char(')'),
-                        nullptr, false, content),
-        QStringLiteral("settings-version"));
     list->addStretch(1);
 
     scroll->setWidget(content);
