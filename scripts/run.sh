@@ -3,6 +3,10 @@
 # service (maker-service) beside it on loopback, so one-tap sign-in works out of the box; the
 # service stops when the program ends. Without a display (no DISPLAY or WAYLAND_DISPLAY) the
 # window opens on a private Xvfb display; scripts/screenshot.sh shows what it looks like.
+# The fresh build keeps its accounts and settings in a development data folder of its own, so a
+# copy installed for the same user (its own folders, its own single-instance socket) is never
+# what appears instead, and never sees these test accounts. KEYWELL_DATA_DIR and
+# KEYWELL_CONFIG_DIR, when set, are used as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
@@ -55,6 +59,12 @@ if [[ $service_url =~ ^http://(127\.0\.0\.1|localhost):([0-9]+)/?$ ]]; then
         echo "Sign-in service: ${service_url%/}/demo/ (state: $state_dir/maker-service.sqlite)"
     fi
 fi
+
+dev_home=${XDG_DATA_HOME:-$HOME/.local/share}/keywell-dev
+export KEYWELL_DATA_DIR=${KEYWELL_DATA_DIR:-$dev_home/data}
+export KEYWELL_CONFIG_DIR=${KEYWELL_CONFIG_DIR:-$dev_home/settings}
+echo "Development data folder: $KEYWELL_DATA_DIR (settings: $KEYWELL_CONFIG_DIR)"
+echo "An installed copy keeps its own data and runs beside this one."
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting the window under Xvfb (stop with Ctrl+C)."
