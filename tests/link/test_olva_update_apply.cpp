@@ -88,10 +88,12 @@ protected:
         ASSERT_TRUE(test::zipFolder(dir.filePath("tree"), "authenticator-2", package));
     }
 
-    // Waits for the detached script to finish: the package gone, or a log beside it.
+    // Waits for the detached script to finish: the package gone, or a whole line in the log
+    // beside it (the shell makes the log file before it writes the line).
     bool scriptEnded() {
-        return waitUntil(
-            [this] { return !QFile::exists(package) || QFile::exists(package + ".log"); });
+        return waitUntil([this] {
+            return !QFile::exists(package) || readFile(package + ".log").endsWith('\n');
+        });
     }
     bool installIsOld() {
         return readFile(program).contains("old-started") &&
