@@ -5,6 +5,7 @@
 #include "home_shell.h"
 #include "i18n/i18n.h"
 #include "idle_lock.h"
+#include "link/olva_help_button.h"
 #include "link/olva_link.h"
 #include "link/olva_places.h"
 #include "platform/keystore_box.h"
@@ -19,6 +20,7 @@
 #include "store/vault.h"
 #include "ui/enter_presses.h"
 #include "ui/first_focus.h"
+#include "ui/first_paint.h"
 #include "ui/host_window.h"
 #include "ui/message_bar.h"
 #include "ui/open_layers.h"
@@ -32,6 +34,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -40,6 +43,21 @@
 #include <QWindowStateChangeEvent>
 
 namespace keywell {
+
+namespace {
+
+// The shell's first drawing opens the colour emoji font for its help button, the slowest part of
+// that drawing: done once while the lock screen waits for the PIN, so the unlock does not wait
+// for it. The button is drawn off screen, as the shell will draw it.
+void prepareShellFonts() {
+    OlvaHelpButton sample;
+    sample.ensurePolished();
+    QImage image(sample.sizeHint(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    sample.render(&image);
+}
+
+} // namespace
 
 AuthApp::AuthApp(Services services, QWidget* parent)
     : QWidget(parent), _services(services), _dark(buildHudTheme(Brightness::Dark)),
@@ -144,6 +162,10 @@ void AuthApp::_showHome(bool force) {
     }
     case Home::Lock:
         next = new LockScreen(_services, this);
+        if (!_shellFontsReady) {
+            _shellFontsReady = true;
+            ui::afterFirstPaint(next, 1000, prepareShellFonts);
+        }
         break;
     case Home::Shell:
         next = new HomeShell(_services, this, tab);

@@ -97,6 +97,8 @@ private:
     // The user asked to end the app: a close of the window is let through to the end.
     bool _quitting = false;
     bool _placementsSyncPending = false;
+    // The shell's fonts were opened ahead while the lock screen waited (once per run).
+    bool _shellFontsReady = false;
 };
 
 } // namespace keywell

@@ -86,6 +86,8 @@ void AppLock::_readSettings(const std::optional<QString>& stored) {
 }
 
 QCoro::Task<void> AppLock::load() {
+    _storedFailedCount.reset();
+    _untilStored.reset();
     std::optional<QString> pin;
     try {
         auto reading = _box.read(pinKey);
@@ -108,11 +110,13 @@ QCoro::Task<void> AppLock::load() {
     const int count = failed ? failed->toInt(&ok) : 0;
     // A negative count was never written by this app; it would postpone the erase.
     _failedCount = ok && count > 0 ? count : 0;
+    _storedFailedCount = _failedCount;
 
     _blockedUntil.reset();
     _blockEndsElapsed.reset();
     auto readingUntil = _box.read(untilKey);
     const std::optional<QString> until = co_await readingUntil;
+    _untilStored = until.has_value();
     if (until) {
         const QDateTime parsed = QDateTime::fromString(*until, Qt::ISODateWithMs);
         if (parsed.isValid()) {
@@ -251,16 +255,23 @@ QCoro::Task<void> AppLock::_setFailed(int count, int blockSeconds) {
     }
     // The block end first: if only one of the two can be written, the stored state errs on the
     // side of a back-off (a new block with the old count), never a higher count with no block.
+    // What storage already holds is not written again: a right PIN with no wrong one before it
+    // unlocks without touching the disk.
     if (_blockedUntil) {
         auto writingUntil =
             _box.write(untilKey, _blockedUntil->toLocalTime().toString(Qt::ISODateWithMs));
         co_await writingUntil;
-    } else {
+        _untilStored = true;
+    } else if (_untilStored != false) {
         auto removing = _box.remove(untilKey);
         co_await removing;
+        _untilStored = false;
     }
+    if (_storedFailedCount == count)
+        co_return;
     auto writing = _box.write(failedKey, QString::number(count));
     co_await writing;
+    _storedFailedCount = count;
 }
 
 QCoro::Task<void> AppLock::saveSettings(LockSettingsChange change) {

@@ -95,6 +95,10 @@ private:
     // The end of the back-off: on the wall clock as stored, and on the elapsed clock as counted.
     std::optional<QDateTime> _blockedUntil;
     std::optional<qint64> _blockEndsElapsed;
+    // What storage holds of the count and the block end, once known (load, or a write that
+    // went through), so that a right PIN with nothing to clear writes nothing.
+    std::optional<int> _storedFailedCount;
+    std::optional<bool> _untilStored;
     std::optional<qint64> _pausedAtMillis;
     SerialGate _pinChecks{this};
 };

@@ -130,6 +130,42 @@ TEST_F(AppLockTest, AttemptDuringBackoffIsBlockedUntilLessThanASecondRemains) {
     EXPECT_EQ(box->values.value(AppLock::failedKey), QStringLiteral("0"));
 }
 
+// A right PIN stores nothing when no wrong PIN is on record, at start or after an earlier
+// unlock has cleared the count; one that follows wrong PINs clears both records once.
+TEST_F(AppLockTest, RightPinWritesOnlyWhatItClears) {
+    withPin();
+    const auto touches = [&] {
+        return box->writes + box->removes;
+    };
+    int before = touches();
+    EXPECT_EQ(await(lock->tryPin(rightPin)), PinResult::ok);
+    EXPECT_EQ(touches(), before);
+
+    lock->lockNow();
+    failUntil(5);
+    clock.advanceSeconds(30);
+    before = touches();
+    EXPECT_EQ(await(lock->tryPin(rightPin)), PinResult::ok);
+    EXPECT_EQ(touches(), before + 2);
+    EXPECT_EQ(box->values.value(AppLock::failedKey), QStringLiteral("0"));
+    EXPECT_FALSE(box->values.contains(AppLock::untilKey));
+
+    lock->lockNow();
+    before = touches();
+    EXPECT_EQ(await(lock->tryPin(rightPin)), PinResult::ok);
+    auto restarted = makeLock();
+    await(restarted->load());
+    EXPECT_EQ(await(restarted->tryPin(rightPin)), PinResult::ok);
+    EXPECT_EQ(touches(), before);
+
+    // A count of one wrong PIN (no back-off stored) is cleared by one write.
+    EXPECT_EQ(await(restarted->tryPin(wrongPin)), PinResult::wrong);
+    before = touches();
+    EXPECT_EQ(await(restarted->tryPin(rightPin)), PinResult::ok);
+    EXPECT_EQ(touches(), before + 1);
+    EXPECT_EQ(restarted->failedCount(), 0);
+}
+
 TEST_F(AppLockTest, OverlappingChecksRunOneAtATimeSoTheBackoffHolds) {
     withPin();
     failUntil(4);

@@ -9,8 +9,9 @@
 
 namespace keywell::test {
 
-// An in-memory secure box for tests; counts writes and can be told to fail reads (as when sealed
-// values cannot be opened) or writes, or to answer the read of one key late (a slow store).
+// An in-memory secure box for tests; counts writes and removals and can be told to fail reads (as
+// when sealed values cannot be opened) or writes, or to answer the read of one key late (a slow
+// store).
 class MemorySecureBox final : public SecureBox {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
@@ -32,6 +33,7 @@ public:
         co_return;
     }
     QCoro::Task<void> remove(QString key) override {
+        ++removes;
         values.remove(key);
         co_return;
     }
@@ -42,6 +44,7 @@ public:
 
     QMap<QString, QString> values;
     int writes = 0;
+    int removes = 0;
     bool failReads = false;
     bool failWrites = false;
     QString slowKey;
