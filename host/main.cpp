@@ -39,6 +39,14 @@ bool printVersion(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
+#ifdef Q_OS_LINUX
+    // On X11 the window's pixels go to the server through the socket rather than shared memory:
+    // with shared memory every repaint waits for the server's word that it has read them, which
+    // wakes a second thread and the UI thread again for each once-a-second countdown step. The
+    // parts the app repaints are small; a whole frame is a few megabytes, sent in a few ms.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+#endif
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TAVERO Authenticator"));
     // Named before any window exists, so the task bar matches the window to the installed

@@ -9,7 +9,9 @@
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QToolTip>
+#include <cmath>
 
 namespace keywell {
 
@@ -64,6 +66,48 @@ QColor cardFill(bool raised) {
     QColor fill = QColor::fromRgba(hud::surface);
     fill.setAlphaF(raised ? 1.0f : 0.92f);
     return fill;
+}
+
+// What every row draws alike (its card, its badge's disc) is drawn once per size, colour and
+// pixel ratio into a picture kept in the application's picture cache, and copied from there.
+// Filling a large antialiased shape makes Qt's raster engine split the work over a pool of
+// threads; copying a picture does not, so the rows that roll over repaint on the UI thread alone,
+// and faster.
+template <typename Draw>
+QPixmap rowPicture(const QString& key, QSize size, qreal ratio, Draw draw) {
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    picture = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
+// A picture lands on whole pixels when the painter only moves by whole pixels (no zoom).
+bool picturesFit(const QPainter& painter) {
+    const QTransform& world = painter.worldTransform();
+    return world.type() <= QTransform::TxTranslate && world.dx() == std::round(world.dx()) &&
+           world.dy() == std::round(world.dy());
+}
+
+void drawCard(QPainter& painter, const QRectF& box, const QColor& fill, const QPen& pen) {
+    painter.setPen(pen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+void drawDisc(QPainter& painter, const QRectF& box, const QColor& tint) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawEllipse(box);
 }
 
 } // namespace
@@ -140,18 +184,45 @@ void AccountRowDelegate::paintRow(QPainter* painter, const QRect& cell,
     // the row is the keyboard's selection.
     const QColor fill = cardFill(hovered || selected);
     const double border = selected ? 0.95 : hovered ? 0.5 : 0.3;
-    painter->setPen(QPen(hud::withAlpha(hud::accent, border), selected ? 2 : 1));
-    painter->setBrush(fill);
-    painter->drawRoundedRect(QRectF(inner).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-
+    const QPen pen(hud::withAlpha(hud::accent, border), selected ? 2 : 1);
     // Badge: the letter in the account colour on that colour at 18%.
     const QRectF badge(inner.left() + sidePadding, inner.top() + (inner.height() - badgeSize) / 2.0,
                        badgeSize, badgeSize);
     QColor tint = state.color;
     tint.setAlphaF(0.18f);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(tint);
-    painter->drawEllipse(badge);
+    if (picturesFit(*painter)) {
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QString cardKey = QStringLiteral("row-card|%1x%2|%3|%4|%5|%6")
+                                    .arg(inner.width())
+                                    .arg(inner.height())
+                                    .arg(fill.rgba())
+                                    .arg(pen.color().rgba())
+                                    .arg(pen.width())
+                                    .arg(ratio);
+        // A border wider than a pixel reaches past the card: the picture has room around it.
+        const int margin = 2;
+        painter->drawPixmap(inner.topLeft() - QPoint(margin, margin),
+                            rowPicture(cardKey, inner.size() + QSize(2 * margin, 2 * margin), ratio,
+                                       [&](QPainter& onPicture) {
+                                           drawCard(onPicture,
+                                                    QRectF(QPointF(margin, margin), inner.size()),
+                                                    fill, pen);
+                                       }));
+        // The disc may sit half a pixel down: the picture starts on the pixel above and holds
+        // the disc where it falls.
+        const QPoint at(int(badge.left()), int(std::floor(badge.top())));
+        const qreal drop = badge.top() - at.y();
+        const QString discKey =
+            QStringLiteral("row-disc|%1|%2|%3").arg(tint.rgba()).arg(drop).arg(ratio);
+        painter->drawPixmap(
+            at,
+            rowPicture(discKey, QSize(badgeSize, badgeSize + 1), ratio, [&](QPainter& onPicture) {
+                drawDisc(onPicture, QRectF(0, drop, badgeSize, badgeSize), tint);
+            }));
+    } else {
+        drawCard(*painter, QRectF(inner), fill, pen);
+        drawDisc(*painter, badge, tint);
+    }
     painter->setFont(fonts.letter);
     painter->setPen(state.color);
     painter->drawText(badge, Qt::AlignCenter, state.letter);

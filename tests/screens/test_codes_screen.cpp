@@ -26,8 +26,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -513,6 +515,50 @@ TEST_F(CodesScreenTest, ATickTouchesOnlyTheRowsInSight) {
     EXPECT_EQ(list()->rowsInSight().second, 999);
     EXPECT_EQ(code("999"), "359 152");
     EXPECT_LT(screen->model()->codesComputed(), 3 * inSight + 3);
+}
+
+// A row copies its card and badge from pictures where the painter moves by whole pixels, and
+// draws them where it is magnified: both give the same pixels, at every state of the card.
+TEST_F(CodesScreenTest, RowsFromPicturesMatchRowsDrawnDirectly) {
+    await(vault.add(account("a", "Example", "someone@example.com")));
+    open();
+    at(40);
+    AccountRowDelegate* delegate = list()->rowDelegate();
+    const QModelIndex index = row("a");
+    const QSize cell = rowRect("a").size();
+    const QStyle::State states[] = {QStyle::State_None, QStyle::State_MouseOver,
+                                    QStyle::State_Selected};
+    for (const QStyle::State extra : states) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), cell);
+        option.state = QStyle::State_Enabled | extra;
+        option.font = list()->font();
+        // From pictures: a device of pixel ratio 2, painted 1:1.
+        QImage fromPictures(cell * 2, QImage::Format_ARGB32_Premultiplied);
+        fromPictures.setDevicePixelRatio(2);
+        fromPictures.fill(Qt::black);
+        QPainter onPictures(&fromPictures);
+        delegate->paint(&onPictures, option, index);
+        onPictures.end();
+        // Drawn: the same pixels through a painter that magnifies by 2.
+        QImage drawn(cell * 2, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::black);
+        QPainter magnified(&drawn);
+        magnified.scale(2, 2);
+        delegate->paint(&magnified, option, index);
+        magnified.end();
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = fromPictures.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 2)
+                    ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << int(extra);
+    }
 }
 
 TEST_F(CodesScreenTest, TheTickStopsWhileTheWindowIsMinimisedOrHidden) {
