@@ -75,6 +75,20 @@ nlohmann::ordered_json OtpAccount::toJson() const {
     return object;
 }
 
+namespace {
+
+// The usual values of a member every account has, held once by the program instead of once per
+// account (a vault of 100,000 accounts would otherwise keep 200,000 copies of "SHA1" and "totp").
+QString sharedValue(QString value, std::initializer_list<QString> usual) {
+    for (const QString& known : usual) {
+        if (value == known)
+            return known;
+    }
+    return value;
+}
+
+} // namespace
+
 OtpAccount OtpAccount::fromJson(const nlohmann::ordered_json& object) {
     OtpAccount account;
     // This app always writes "id"; a record without one gets a fresh identifier so that it
@@ -86,10 +100,14 @@ OtpAccount OtpAccount::fromJson(const nlohmann::ordered_json& object) {
     account.label = textMember(object, "label", QString());
     // A record without a secret keeps an empty one: it stays listed and shows no code.
     account.secret = normalizeSecret(textMember(object, "secret", QString()));
-    account.algorithm = textMember(object, "algorithm", QStringLiteral("SHA1")).toUpper();
+    account.algorithm =
+        sharedValue(textMember(object, "algorithm", QStringLiteral("SHA1")).toUpper(),
+                    {QStringLiteral("SHA1"), QStringLiteral("SHA256"), QStringLiteral("SHA512")});
     account.digits = numberMember<int>(object, "digits", 6);
     account.period = numberMember<qint64>(object, "period", 30);
-    account.type = textMember(object, "type", QStringLiteral("totp")).toLower();
+    account.type =
+        sharedValue(textMember(object, "type", QStringLiteral("totp")).toLower(),
+                    {QStringLiteral("totp"), QStringLiteral("hotp"), QStringLiteral("steam")});
     account.counter = numberMember<qint64>(object, "counter", 0);
     return account;
 }

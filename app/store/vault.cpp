@@ -14,6 +14,9 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace keywell {
 
@@ -120,9 +123,18 @@ QList<OtpAccount> Vault::decode(const QString& text) {
         throw std::runtime_error("the stored accounts are not a JSON array");
     QList<OtpAccount> accounts;
     accounts.reserve(static_cast<qsizetype>(document->size()));
+    // Many accounts share an issuer: each name is held once.
+    QSet<QString> issuers;
     for (auto& element : *document) {
-        if (element.is_object())
+        if (element.is_object()) {
             accounts.append(OtpAccount::fromJson(element));
+            QString& issuer = accounts.last().issuer;
+            const auto known = issuers.constFind(issuer);
+            if (known != issuers.constEnd())
+                issuer = *known;
+            else
+                issuers.insert(issuer);
+        }
         element = nullptr; // let go of each read element at once
     }
     return accounts;
@@ -132,6 +144,12 @@ QCoro::Task<void> Vault::load() {
     _loading = true;
     auto reading = _load();
     co_await reading;
+#ifdef __GLIBC__
+    // The read held several times the accounts' size in passing (the sealed value, its text and
+    // its JSON tree): given back to the system, so that a large vault does not stay resident at
+    // that peak for the whole run.
+    malloc_trim(0);
+#endif
     _loading = false;
     emit loadFinished();
     emit changed();

@@ -135,6 +135,24 @@ TEST(VaultForm, EncodeIsTheCompactDumpOfTheAccountObjects) {
     }
 }
 
+// What accounts share (their issuer, the usual algorithm and type) is held once, not once per
+// account; a value of one account's own stays its own.
+TEST(VaultForm, ReadAccountsShareTheirCommonValues) {
+    OtpAccount odd = account("c", "Other", "z");
+    odd.algorithm = QStringLiteral("SHA512");
+    odd.type = QStringLiteral("hotp");
+    const QList<OtpAccount> read = Vault::decode(
+        Vault::encode({account("a", "Example", "x"), account("b", "Example", "y"), odd}));
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].issuer.constData(), read[1].issuer.constData());
+    EXPECT_EQ(read[0].algorithm.constData(), read[1].algorithm.constData());
+    EXPECT_EQ(read[0].type.constData(), read[1].type.constData());
+    EXPECT_NE(read[0].label.constData(), read[1].label.constData());
+    EXPECT_EQ(read[2].issuer, "Other");
+    EXPECT_EQ(read[2].algorithm, "SHA512");
+    EXPECT_EQ(read[2].type, "hotp");
+}
+
 TEST_F(VaultTest, EmptySavedVaultIsAnEmptyArray) {
     fillThree();
     for (const OtpAccount& a : QList<OtpAccount>(vault->accounts()))
