@@ -1,6 +1,6 @@
 #include "olva_apps.h"
 
-#include "platform/maker_web_service.h"
+#include "platform/service_address.h"
 
 namespace keywell {
 
@@ -72,7 +72,7 @@ QList<OlvaApp> makeBuiltins() {
 } // namespace
 
 QString OlvaApp::webUrl() const {
-    return MakerWebService::baseUrl() + QStringLiteral("/static/") + web + QLatin1Char('/');
+    return serviceBaseUrl() + QStringLiteral("/static/") + web + QLatin1Char('/');
 }
 
 const QList<OlvaSection>& olvaSections() {

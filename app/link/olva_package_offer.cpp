@@ -1,6 +1,7 @@
 #include "link/olva_package_offer.h"
 
-#include <QHostAddress>
+#include "engine/loopback_host.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
@@ -137,7 +138,7 @@ bool olvaDownloadAllowed(const QString& url) {
     if (scheme != QLatin1String("http"))
         return false;
     const QString host = parsed.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    return host == QLatin1String("localhost") || isLoopbackHost(host);
 }
 
 } // namespace keywell

@@ -1,21 +1,17 @@
 #include "platform/maker_web_service.h"
 
 #include "engine/clock.h"
+#include "platform/service_address.h"
 
 #include "json/bounded_json.h"
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 #include <memory>
-
-#ifndef KEYWELL_SERVICE_URL
-#error "KEYWELL_SERVICE_URL must be defined by the build"
-#endif
 
 namespace keywell {
 
@@ -86,42 +82,12 @@ QByteArray WebResponse::header(const QByteArray& name) const {
     return {};
 }
 
-namespace {
-
-// An address from the environment: https, or plain http to this machine only, as for every
-// other address the app talks to.
-bool serviceAddressAllowed(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
-        url.hasFragment() || (!url.path().isEmpty() && url.path() != "/"))
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QHostAddress host(url.host());
-    return url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
-}
-
-} // namespace
-
 QString MakerWebService::baseUrlFrom(const QString& fromEnvironment) {
-    QString chosen = QStringLiteral(KEYWELL_SERVICE_URL);
-    if (!fromEnvironment.isEmpty()) {
-        if (serviceAddressAllowed(QUrl(fromEnvironment, QUrl::StrictMode)))
-            chosen = fromEnvironment;
-        else
-            qWarning("KEYWELL_SERVICE_URL is ignored: an https address, or http to this machine, "
-                     "is needed");
-    }
-    while (chosen.endsWith(QLatin1Char('/')))
-        chosen.chop(1);
-    return chosen;
+    return serviceBaseUrlFrom(fromEnvironment);
 }
 
 QString MakerWebService::baseUrl() {
-    // Read once: the warning about an unusable address is given once per run.
-    static const QString base = baseUrlFrom(qEnvironmentVariable("KEYWELL_SERVICE_URL"));
-    return base;
+    return serviceBaseUrl();
 }
 
 QString MakerWebService::url(const QString& path) {
