@@ -4,8 +4,9 @@
 #     opened to its first painted frame (first opening and median of RUNS), resident memory with
 #     it open against the settled codes screen, and the timer events and CPU of IDLE_SECONDS on
 #     the codes screen;
-#   as a process (build/host/keywell, ACCOUNTS accounts): CPU time and wake-ups (voluntary
-#     context switches) in IDLE_SECONDS on the unlocked codes screen.
+#   as a process (build/host/keywell, ACCOUNTS accounts): CPU time and wake-ups (voluntary and
+#     involuntary context switches) of all its threads in IDLE_SECONDS on the unlocked codes
+#     screen (build/bench/proc_watch).
 # Usage: bench/apps_page_bench.sh   (from the repository root, after a build in build/)
 # Goals: first frame under 50 ms; at most 3 MB more than the codes screen; idle under 0.5 % of
 # one core, with no timer but the codes screen's once-a-second tick.
@@ -32,11 +33,6 @@ window=$(wait_window)
 sleep 1
 type_pin "$window" 123456
 sleep 3
-ticks() { awk '{ print $14 + $15 }' "/proc/$app/stat"; }
-wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$app/status"; }
-t0=$(ticks) w0=$(wakeups)
-sleep "$idle_seconds"
-t1=$(ticks) w1=$(wakeups)
-rss=$(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$app/status")
-awk -v t=$((t1 - t0)) -v w=$((w1 - w0)) -v hz="$(getconf CLK_TCK)" -v s="$idle_seconds" -v rss="$rss" \
-    'BEGIN { printf "keywell: idle %.3f%% of one core, %.1f wake-ups a second, %s MB resident\n", 100 * t / hz / s, w / s, rss }'
+# CPU and wake-ups over every thread of the process (voluntary and involuntary context switches).
+read -r cpu wakeups threads rss < <(build/bench/proc_watch idle "$app" "$idle_seconds")
+echo "keywell: idle $cpu% of one core, $wakeups wake-ups a second over its $threads threads, $rss MB resident"

@@ -11,7 +11,7 @@ packages=(
     gstreamer1.0-plugins-good
     libgtest-dev libgmock-dev googletest libbenchmark-dev g++-mingw-w64-x86-64
     fonts-noto-core fonts-droid-fallback fonts-noto-color-emoji xvfb xauth x11-utils imagemagick
-    xdotool libx11-dev zip unzip
+    xdotool libx11-dev libxdamage-dev zip unzip
     oathtool argon2 openssl chromium
     dpkg-dev file desktop-file-utils appstream unzip
     dbus python3-dbusmock python3-argon2 python3-cryptography
