@@ -218,6 +218,9 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     // The model follows the vault by itself (it connected first); the rest of the screen
     // follows here.
     connect(_services.vault, &Vault::changed, this, &CodesScreen::_rebuild);
+    // Only a change of the vault can bring a new account: the ids are gathered then, not at
+    // every sign-in poll or lock change.
+    connect(_services.vault, &Vault::changed, this, &CodesScreen::_showAdded);
     connect(_services.lock, &AppLock::changed, this, &CodesScreen::_rebuild);
     connect(_services.approvals, &Approvals::changed, this, &CodesScreen::_rebuild);
 
@@ -233,6 +236,7 @@ CodesScreen::CodesScreen(Services services, QWidget* parent)
     });
     _model->setNow(nowSeconds(_services.approvals));
     _rebuild();
+    _showAdded();
 }
 
 CodesScreen::~CodesScreen() = default;
@@ -322,7 +326,6 @@ void CodesScreen::_rebuild() {
     _search->setVisible(searchable);
     _model->setHiding(_services.lock->hideCodes());
     _updateNoMatches();
-    _showAdded();
 }
 
 void CodesScreen::_updateNoMatches() {
