@@ -282,4 +282,17 @@ TEST_F(ApprovalsInAppTest, SignInsApprovedAndDeniedByKeyboardAlone) {
     key(Qt::Key(Qt::Key_1 + third.choices.indexOf(third.number)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return status(third.challenge) == "approved"; }));
     EXPECT_EQ(homeName(), "home-shell");
+
+    // In a short window the card and the pairings scroll: Tab goes on from "Deny" through
+    // "Remove" (scrolled into view) and the tabs round to the top bar, never back into the list.
+    window->resize(800, 360);
+    root->resize(window->size());
+    QApplication::processEvents();
+    SignIn fourth = startSignIn();
+    tabTo("deny");
+    const QStringList after = tabTo("lock-now");
+    EXPECT_EQ(after.last(), "lock-now") << after.join(' ').toStdString();
+    EXPECT_EQ(after.first(), "remove") << after.join(' ').toStdString();
+    EXPECT_FALSE(after.contains("deny")) << after.join(' ').toStdString();
+    EXPECT_LT(after.indexOf("remove"), after.indexOf("tab-codes")) << after.join(' ').toStdString();
 }
