@@ -82,20 +82,25 @@ sleep 0.3
 click_named "$window" help-button
 sleep 1.5
 import -window "$window" "$out/help.png"
-# Settings by keyboard (Ctrl+3, then Tab: Change PIN, the lock time, the two switches, save,
-# restore, language).
+# Settings by keyboard (Ctrl+3, then Tab in reading order: Change PIN, the lock time, the idle
+# lock, the two switches (the tray one is off without a system tray), save, restore, import,
+# export, automatic backups, language).
 xdotool key --window "$window" Escape ctrl+3
 sleep 0.5
-xdotool key --window "$window" Tab Tab Tab Tab Tab Tab Tab alt+Down
+xdotool key --window "$window" Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab alt+Down
 sleep 0.6
 import -window root "$out/language-list.png"
 xdotool key Escape
 sleep 0.3
-xdotool key --window "$window" shift+Tab space
+xdotool key --window "$window" shift+Tab shift+Tab shift+Tab shift+Tab space
 sleep 1.5
 import -window root "$out/file-dialog.png"
 xdotool key Escape
 sleep 0.3
+# The file dialog was a window of its own: with no window manager to hand the keyboard back,
+# the program's window takes it again here (its shortcuts act only while it is active).
+xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 10 300
 # The same accounts in a small desktop window: two columns.
 xdotool windowsize "$window" 800 600
 xdotool key --window "$window" ctrl+1
