@@ -17,7 +17,7 @@ set(app_core_sources
     ${CMAKE_CURRENT_LIST_DIR}/theme.cpp ${CMAKE_CURRENT_LIST_DIR}/theme.h
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp ${CMAKE_CURRENT_LIST_DIR}/single_instance.h)
 keywell_library(NAME keywell_app_core SOURCES ${app_core_sources}
-                LINKS keywell_screens keywell_link keywell_link_views keywell_olva_update keywell_ui keywell_i18n keywell_store
+                LINKS keywell_screens keywell_family_core keywell_family_views keywell_family_update keywell_ui keywell_i18n keywell_store
                       Qt6::Widgets Qt6::Svg Qt6::Network QCoro6::Core)
 # The catalog and images, as ":/assets/...". An object library, so the resources are linked in
 # even though nothing references them by symbol.

@@ -3,7 +3,7 @@
 
 #include "app_icon.h"
 #include "auth_app.h"
-#include "link/olva_hookup.h"
+#include "family/core/hookup.h"
 #include "main.h"
 #include "platform/app_paths.h"
 #include "platform/preferences.h"

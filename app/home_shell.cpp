@@ -1,10 +1,10 @@
 #include "home_shell.h"
 
 #include "engine/otpauth_link.h"
+#include "family/core/link.h"
+#include "family/views/apps_button.h"
+#include "family/views/apps_page.h"
 #include "i18n/i18n.h"
-#include "link/olva_apps_button.h"
-#include "link/olva_apps_page.h"
-#include "link/olva_link.h"
 #include "screens/add_menu.h"
 #include "screens/approvals_screen.h"
 #include "screens/codes_screen.h"

@@ -8,11 +8,11 @@
 // Usage: apps_page_probe REGISTRY.json [ACCOUNTS] [IDLE_SECONDS] [RUNS]
 // Runs on the current Qt platform (the script runs it under Xvfb).
 #include "auth_app.h"
+#include "family/core/registry.h"
+#include "family/core/registry_document.h"
+#include "family/views/apps_page.h"
+#include "family/views/section_header.h"
 #include "home_shell.h"
-#include "link/olva_apps_page.h"
-#include "link/olva_registry.h"
-#include "link/olva_registry_document.h"
-#include "link/olva_section_header.h"
 #include "probe_support.h"
 #include "support/await.h"
 

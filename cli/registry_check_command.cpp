@@ -1,7 +1,7 @@
 // keywell-cli registry-check FILE|-: what the app would make of a registry document, before the
 // maker publishes it. Runs the app's own reader, so its verdict is the app's.
 #include "command.h"
-#include "link/olva_registry_document.h"
+#include "family/core/registry_document.h"
 #include "output.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "crypto/base64.h"
 #include "crypto/ed25519.h"
 #include "crypto/ed25519_pem.h"
-#include "link/olva_package_check.h"
-#include "link/olva_package_offer.h"
+#include "family/core/package_check.h"
+#include "family/core/package_offer.h"
 #include "output.h"
 
 #include <QFile>

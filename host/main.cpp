@@ -1,9 +1,9 @@
 // keywell: owns the window and the event loop, and runs the application library found in
 // "data" beside the program.
 #include "app_library.h"
+#include "family/core/build_number.h"
 #include "host_window.h"
 #include "install_commands.h"
-#include "link/olva_build.h"
 #include "termination_request.h"
 #include "utf8_arguments.h"
 #include "windows_host.h"

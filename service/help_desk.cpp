@@ -1,6 +1,6 @@
 #include "service/help_desk.h"
 
-#include "link/olva_help_document.h"
+#include "family/core/help_document.h"
 #include "service/request_json.h"
 #include "service/sqlite_file.h"
 

@@ -1,9 +1,9 @@
 #include "screens/settings_screen.h"
 
 #include "engine/clock.h"
+#include "family/core/build_number.h"
 #include "i18n/i18n.h"
 #include "i18n/languages.h"
-#include "link/olva_build.h"
 #include "platform/keystore_box.h"
 #include "screens/auto_backup_texts.h"
 #include "screens/confirm_identity.h"

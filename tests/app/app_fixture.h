@@ -2,8 +2,8 @@
 
 #include "auth_app.h"
 #include "engine/clock.h"
-#include "link/olva_places.h"
-#include "link/olva_zoom.h"
+#include "family/core/places.h"
+#include "family/views/zoom.h"
 #include "platform/preferences.h"
 #include "platform/secure_box.h"
 #include "store/app_lock.h"

@@ -1,9 +1,9 @@
 // Every control that can be focused or pressed, on every screen, has a name a screen reader can
 // say, in the app language. The walk goes through QAccessible, as an assistive tool would.
 #include "app_fixture.h"
+#include "family/core/help.h"
 #include "home_shell.h"
 #include "i18n/i18n.h"
-#include "link/olva_help.h"
 #include "screens/codes_list_view.h"
 #include "screens/password_dialog.h"
 

@@ -3,10 +3,10 @@
 // brings up the "Approve" tab), the tray icon, and the lock after a time without input.
 #include "app_fixture.h"
 #include "app_tray.h"
+#include "family/update/process_control.h"
+#include "family/update/update_apply.h"
 #include "home_shell.h"
 #include "idle_lock.h"
-#include "link/olva_process_control.h"
-#include "link/olva_update_apply.h"
 #include "platform/freedesktop_notifier.h"
 #include "screens/handle_code.h"
 #include "service/running_service.h"

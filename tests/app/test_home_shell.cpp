@@ -1,6 +1,6 @@
 #include "app_fixture.h"
+#include "family/core/link.h"
 #include "home_shell.h"
-#include "link/olva_link.h"
 
 #include <QLabel>
 #include <QPushButton>

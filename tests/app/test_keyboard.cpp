@@ -1,8 +1,8 @@
 // The app driven from the keyboard alone: real key events through the window, as the platform
 // delivers them (shortcuts first, then the focused control).
 #include "app_fixture.h"
+#include "family/core/help.h"
 #include "home_shell.h"
-#include "link/olva_help.h"
 #include "screens/codes_list_model.h"
 #include "screens/codes_list_view.h"
 #include "screens/codes_timing.h"

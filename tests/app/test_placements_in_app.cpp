@@ -1,7 +1,7 @@
 // Placements in the real app: never on PIN set-up, the lock screen or over a page or dialog; the
 // pop-up waits for the home shell and holds the keyboard there until it is closed.
 #include "app_fixture.h"
-#include "link/olva_places_host.h"
+#include "family/views/places_host.h"
 #include "screens/pin_pad.h"
 
 #include <QApplication>

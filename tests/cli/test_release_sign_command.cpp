@@ -1,8 +1,8 @@
 #include "crypto/ed25519.h"
 #include "crypto/ed25519_pem.h"
-#include "link/olva_build.h"
-#include "link/olva_package_check.h"
-#include "link/olva_package_offer.h"
+#include "family/core/build_number.h"
+#include "family/core/package_check.h"
+#include "family/core/package_offer.h"
 #include "run_cli.h"
 
 #include <QFile>
