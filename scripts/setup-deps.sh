@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
     qt6-image-formats-plugins libqt6sql6-sqlite qcoro-qt6-dev libssl-dev libargon2-dev nlohmann-json3-dev
     libzxing-dev qtkeychain-qt6-dev libqrencode-dev

@@ -16,6 +16,11 @@ line_tables=-g1
 dev_release_key=$(openssl pkey -in scripts/dev-release-key.pem -pubout -outform DER | tail -c 32 |
     base64)
 
+echo "== format"
+# Every C++ source laid out as .clang-format says (clang-format 14, Debian 12's); a difference
+# fails the run. To fix: clang-format -i on the files it names.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 echo "== build and test"
 # Optimised (build.sh's RelWithDebInfo), as shipped: some warnings only show up with the
 # optimiser on.

@@ -1,9 +1,9 @@
 #include "scanner/camera_feed_loader.h"
 
+#include <QCameraDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCameraDevice>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "family/core/link_text.h"
 
-#include "i18n/i18n.h"
 #include "family/core/apps.h"
+#include "i18n/i18n.h"
 
 #include <QHash>
 
@@ -11,6 +11,8 @@ namespace {
 
 // Columns: hi, mr, bn, te, ta, gu, kn, ml, pa, or, as, ne. Texts that a screen assembles with a
 // value after them ("Released" + " " + date, "Ticket no." + " " + number) read right with it.
+// clang-format 14 counts the columns of these scripts wrongly and never settles on a layout.
+// clang-format off
 const LinkTextRow rows[] = {
     // The apps page and its button, the profile labels, the section headings and subtitles, the
     // self-update messages and the help and support page.
@@ -780,6 +782,7 @@ const LinkTextRow rows[] = {
       "2-স্তৰৰ ছাইন-ইন ক'ড আৰু ৱান-টেপ ছাইন-ইন অনুমোদন।",
       "2-चरण साइन-इन कोड र एक-ट्याप साइन-इन स्वीकृति।"}},
 };
+// clang-format on
 
 const QHash<QString, const LinkTextRow*>& rowsByEnglish() {
     static const QHash<QString, const LinkTextRow*> index = [] {
