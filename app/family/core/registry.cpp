@@ -10,15 +10,6 @@
 
 namespace keywell {
 
-namespace {
-
-std::unique_ptr<OlvaRegistry>& registryInstance() {
-    static std::unique_ptr<OlvaRegistry> registry;
-    return registry;
-}
-
-} // namespace
-
 void OlvaSharedOutcome::finish(bool value) {
     _done = true;
     _value = value;
@@ -44,16 +35,8 @@ Preferences& OlvaRegistry::_store() const {
     return _preferences != nullptr ? *_preferences : Preferences::instance();
 }
 
-OlvaRegistry& OlvaRegistry::instance() {
-    std::unique_ptr<OlvaRegistry>& registry = registryInstance();
-    if (!registry) {
-        registry = std::make_unique<OlvaRegistry>(MakerWebService::baseUrl());
-    }
-    return *registry;
-}
-
-void OlvaRegistry::setInstance(std::unique_ptr<OlvaRegistry> registry) {
-    registryInstance() = std::move(registry);
+std::unique_ptr<OlvaRegistry> OlvaRegistry::makeDefault() {
+    return std::make_unique<OlvaRegistry>(MakerWebService::baseUrl());
 }
 
 QCoro::Task<void> OlvaRegistry::ensure() {

@@ -2,6 +2,7 @@
 
 #include "family/core/apps.h"
 #include "family/core/observable_int.h"
+#include "platform/shared_instance.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -35,7 +36,7 @@ private:
 // The list of the maker's family of apps: the built-in list until a document is applied, the
 // stored copy of the last good fetch at the first ensure(), and the web service's document,
 // fetched once per run in the background. Every failure keeps the list in force.
-class OlvaRegistry final : public QObject {
+class OlvaRegistry final : public QObject, public SharedInstance<OlvaRegistry> {
     Q_OBJECT
 public:
     static constexpr auto fetchLimit = std::chrono::seconds(20);
@@ -48,10 +49,9 @@ public:
     // runs is the one the fetch writes to, never a deleted one.
     explicit OlvaRegistry(QString serviceBase, std::chrono::milliseconds timeLimit = fetchLimit);
 
-    // The process-wide registry over the shared preferences and the built-in service URL.
-    static OlvaRegistry& instance();
-    // Replaces the process-wide registry (tests).
-    static void setInstance(std::unique_ptr<OlvaRegistry> registry);
+    // The process-wide registry made on first use: over the shared preferences and the built-in
+    // service URL.
+    static std::unique_ptr<OlvaRegistry> makeDefault();
 
     // Completes once the stored copy has been read and applied (or found missing or bad); the
     // first call also starts the background fetch. Concurrent first calls share one read.

@@ -4,24 +4,8 @@
 
 namespace keywell {
 
-namespace {
-
-std::unique_ptr<UrlLauncher>& launcherInstance() {
-    static std::unique_ptr<UrlLauncher> launcher;
-    return launcher;
-}
-
-} // namespace
-
-UrlLauncher& UrlLauncher::instance() {
-    std::unique_ptr<UrlLauncher>& launcher = launcherInstance();
-    if (!launcher)
-        launcher = std::make_unique<DesktopUrlLauncher>();
-    return *launcher;
-}
-
-void UrlLauncher::setInstance(std::unique_ptr<UrlLauncher> launcher) {
-    launcherInstance() = std::move(launcher);
+std::unique_ptr<UrlLauncher> UrlLauncher::makeDefault() {
+    return std::make_unique<DesktopUrlLauncher>();
 }
 
 QCoro::Task<bool> DesktopUrlLauncher::open(QUrl url) {

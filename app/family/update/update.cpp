@@ -9,16 +9,12 @@
 #include "family/update/process_control.h"
 #include "family/update/update_apply.h"
 #include "family/update/update_folder.h"
-#include "family/update/update_progress.h"
+#include "family/update/update_prompt.h"
 #include "platform/preferences.h"
-#include "ui/host_window.h"
-#include "ui/message_bar.h"
 
 #include "json/bounded_json.h"
 #include <QCoroTimer>
 #include <QFileInfo>
-#include <QPointer>
-#include <QWidget>
 #include <cmath>
 #include <cstdint>
 
@@ -107,13 +103,11 @@ bool installWritable() {
     return olvaInstallFolderWritable(olvaProcessControl().programPath());
 }
 
-QCoro::Task<void> offerRestart(QPointer<QWidget> context, QString package, qint64 build) {
-    if (!context)
-        co_return;
-    // Kept until the user restarts or closes it: a time limit would take the offer away unseen.
-    auto showing = ui::MessageBar::show(
-        context, rt(QStringLiteral("Update downloaded — it installs when you close the app.")),
-        ui::MessageBar::keptUntilActed, rt(QStringLiteral("Restart now")));
+QCoro::Task<void> offerRestart(std::shared_ptr<UpdatePrompt> prompt, QString package,
+                               qint64 build) {
+    auto showing =
+        prompt->offer(rt(QStringLiteral("Update downloaded — it installs when you close the app.")),
+                      rt(QStringLiteral("Restart now")));
     const bool restart = co_await std::move(showing);
     if (restart)
         _applyWindows(package, build, true);
@@ -184,15 +178,13 @@ QCoro::Task<QList<OlvaUpdate>> olvaOtherUpdates() {
     co_return QList<OlvaUpdate>();
 }
 
-QCoro::Task<void> olvaCheckForUpdates(QWidget* context) {
+QCoro::Task<void> olvaCheckForUpdates(std::shared_ptr<UpdatePrompt> prompt) {
     if (checkedForUpdates)
         co_return;
     checkedForUpdates = true;
-    QPointer<QWidget> screen(context);
-    if (!screen)
+    if (!prompt->present())
         co_return;
-    QPointer<QWidget> window(ui::hostWindow(screen));
-    auto pending = _pendingWindows(screen, Preferences::instance());
+    auto pending = _pendingWindows(prompt, Preferences::instance());
     const bool ending = co_await std::move(pending);
     if (ending)
         co_return;
@@ -207,59 +199,47 @@ QCoro::Task<void> olvaCheckForUpdates(QWidget* context) {
     olvaUpdateCount().set(count);
 
     // A system-wide install belongs to its package manager: olvaSelfUpdate offers it nothing.
-    if (!update || !screen)
+    if (!update || !prompt->present())
         co_return;
     auto downloading = olvaDownload(update->package(), selfId, olvaUpdateFolder());
     const OlvaDownloadResult result = co_await std::move(downloading);
     if (!result.ok())
         co_return;
     storeReady(Preferences::instance(), *update, result.file);
-    _installOnExit(window, result.file, update->build);
-    auto offering = offerRestart(screen, result.file, update->build);
+    _installOnExit(prompt->closingWindow(), result.file, update->build);
+    auto offering = offerRestart(prompt, result.file, update->build);
     co_await std::move(offering);
 }
 
-QCoro::Task<bool> runOlvaUpdate(QWidget* context, OlvaUpdate update) {
+QCoro::Task<bool> runOlvaUpdate(std::shared_ptr<UpdatePrompt> prompt, OlvaUpdate update) {
     if (!update.isSelf())
         co_return false;
-    QPointer<QWidget> screen(context);
     const OlvaSelfUpdateBlock block = olvaSelfUpdateBlock();
     if (block != OlvaSelfUpdateBlock::None) {
-        ui::MessageBar::show(screen, olvaSelfUpdateBlockText(block));
+        prompt->tell(olvaSelfUpdateBlockText(block));
         co_return false;
     }
     OlvaDownloadCancel cancel;
-    QPointer<OlvaUpdateProgress> dialog =
-        new OlvaUpdateProgress(context, update.app.emoji + QLatin1Char(' ') + update.app.name);
-    QObject::connect(dialog, &ui::Overlay::finished, dialog, [cancel](const QString& result) {
-        if (result == OlvaUpdateProgress::cancelResult)
-            cancel.cancel();
-    });
-    dialog->exec(); // closed below, by finish, or by its Cancel
+    prompt->showProgress(update.app.emoji + QLatin1Char(' ') + update.app.name,
+                         [cancel]() mutable { cancel.cancel(); });
     auto downloading = olvaDownload(
         update.package(), selfId, olvaUpdateFolder(),
-        [dialog](double fraction) {
-            if (dialog)
-                dialog->setFraction(fraction);
-        },
-        {}, cancel);
+        [prompt](double fraction) { prompt->setProgress(fraction); }, {}, cancel);
     const OlvaDownloadResult result = co_await std::move(downloading);
-    if (dialog)
-        dialog->finish(QString());
+    prompt->endProgress();
     if (result.ok() && _applyWindows(result.file, update.build, true))
         co_return true;
-    if (!screen || result.failure == OlvaDownloadFailure::Cancelled)
+    if (result.failure == OlvaDownloadFailure::Cancelled)
         co_return false;
     const bool local = result.ok() || result.failure == OlvaDownloadFailure::Local;
-    ui::MessageBar::show(
-        screen, local ? rt(QStringLiteral("The update could not be prepared on this computer. Try "
-                                          "again later."))
-                      : rt(QStringLiteral("Could not download — check your internet connection.")));
+    prompt->tell(local
+                     ? rt(QStringLiteral("The update could not be prepared on this computer. "
+                                         "Try again later."))
+                     : rt(QStringLiteral("Could not download — check your internet connection.")));
     co_return false;
 }
 
-QCoro::Task<bool> _pendingWindows(QWidget* context, Preferences& preferences) {
-    QPointer<QWidget> screen(context);
+QCoro::Task<bool> _pendingWindows(std::shared_ptr<UpdatePrompt> prompt, Preferences& preferences) {
     try {
         const ReadyRecord record = readReady(preferences);
         if (record.build > olvaBuild && QFileInfo(record.path).isFile()) {
@@ -277,8 +257,7 @@ QCoro::Task<bool> _pendingWindows(QWidget* context, Preferences& preferences) {
             // saying "Updating" at every start and then nothing would be a false promise.
             if (olvaSelfUpdateBlock() != OlvaSelfUpdateBlock::None)
                 co_return false;
-            if (screen)
-                ui::MessageBar::show(screen, rt(QStringLiteral("Updating to the new version…")));
+            prompt->tell(rt(QStringLiteral("Updating to the new version…")));
             auto waiting = QCoro::sleepFor(1500ms);
             co_await std::move(waiting);
             co_return _applyWindows(record.path, record.build, true);

@@ -7,13 +7,13 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <memory>
 #include <optional>
-
-class QWidget;
 
 namespace keywell {
 
 class Preferences;
+class UpdatePrompt;
 
 // One update offer of a family app; built by olvaOffer, never stored.
 struct OlvaUpdate {
@@ -56,17 +56,17 @@ QCoro::Task<QList<OlvaUpdate>> olvaOtherUpdates();
 // The once-per-run background check: a pending update is applied, else the count is set and a
 // newer package downloaded, remembered under "olva.update.ready" and applied on close, with
 // the offer to restart now.
-QCoro::Task<void> olvaCheckForUpdates(QWidget* context);
+QCoro::Task<void> olvaCheckForUpdates(std::shared_ptr<UpdatePrompt> prompt);
 
 // The apps page's update: downloads with a progress dialog (joining the background download of
 // the same package when it runs; its Cancel, or Escape, stops waiting) and applies with a
 // restart; true when the app is being updated. Otherwise the message bar says why, unless the
 // user cancelled.
-QCoro::Task<bool> runOlvaUpdate(QWidget* context, OlvaUpdate update);
+QCoro::Task<bool> runOlvaUpdate(std::shared_ptr<UpdatePrompt> prompt, OlvaUpdate update);
 
 // At start: applies (with a restart) a downloaded package of a newer build that was not tried
 // yet; removes a record that is no longer newer or whose file is gone. True when the app is
 // about to end for the update.
-QCoro::Task<bool> _pendingWindows(QWidget* context, Preferences& preferences);
+QCoro::Task<bool> _pendingWindows(std::shared_ptr<UpdatePrompt> prompt, Preferences& preferences);
 
 } // namespace keywell

@@ -5,14 +5,12 @@
 #include "family/update/update_folder.h"
 #include "platform/durable_file.h"
 #include "platform/preferences.h"
-#include "ui/host_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
-#include <QWidget>
 
 namespace keywell {
 
@@ -24,7 +22,7 @@ namespace {
 class ExitListener final : public QObject {
 public:
     // A child of the window, so that it goes with it.
-    ExitListener(QWidget* window, QString package, qint64 build)
+    ExitListener(QObject* window, QString package, qint64 build)
         : QObject(window), _window(window), _package(std::move(package)), _build(build) {
         window->installEventFilter(this);
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -54,7 +52,7 @@ private:
         _applyWindows(_package, _build, false);
     }
 
-    QPointer<QWidget> _window;
+    QPointer<QObject> _window;
     QString _package;
     qint64 _build;
     bool _applied = false;
@@ -129,12 +127,10 @@ bool _applyWindows(const QString& package, qint64 build, bool restart) {
     return true;
 }
 
-void _installOnExit(QWidget* window, const QString& package, qint64 build) {
+void _installOnExit(QObject* window, const QString& package, qint64 build) {
     disposeExitListener();
-    // The window the user closes: with the zoom on, the screen's own window is the one embedded
-    // in the magnifier, which never closes.
-    if (QWidget* host = ui::hostWindow(window))
-        exitListener() = new ExitListener(host, package, build);
+    if (window != nullptr)
+        exitListener() = new ExitListener(window, package, build);
 }
 
 } // namespace keywell

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QWidget;
+class QObject;
 
 namespace keywell {
 
@@ -20,6 +20,6 @@ bool _applyWindows(const QString& package, qint64 build, bool restart);
 // Applies the package without a restart when the app ends: when window is asked to close, or
 // when the application quits without closing it (a session's end, SIGTERM, with the window
 // hidden in the tray). A later call replaces the earlier listener.
-void _installOnExit(QWidget* window, const QString& package, qint64 build);
+void _installOnExit(QObject* window, const QString& package, qint64 build);
 
 } // namespace keywell

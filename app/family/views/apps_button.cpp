@@ -3,6 +3,7 @@
 #include "family/core/link_text.h"
 #include "family/update/update.h"
 #include "family/views/help_button.h"
+#include "family/views/widget_update_prompt.h"
 #include "ui/badge.h"
 #include "ui/hud_colors.h"
 #include "ui/icons.h"
@@ -63,7 +64,8 @@ bool OlvaAppsButton::event(QEvent* event) {
         QPointer<OlvaAppsButton> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self && self->isVisible())
-                olvaCheckForUpdates(self); // runs on by itself, once per run
+                // Runs on by itself, once per run.
+                olvaCheckForUpdates(std::make_shared<WidgetUpdatePrompt>(self));
         });
     }
     return handled;

@@ -7,6 +7,7 @@
 #include "family/core/registry.h"
 #include "family/views/app_tile.h"
 #include "family/views/section_header.h"
+#include "family/views/widget_update_prompt.h"
 #include "i18n/i18n.h"
 #include "ui/emoji_view.h"
 #include "ui/flow_layout.h"
@@ -507,7 +508,7 @@ QWidget* OlvaAppsPage::_updateRow(const QString& emoji, const QString& title,
         update->setAccessibleDescription(title + QStringLiteral(", ") + subtitle);
         const OlvaUpdate chosen = *offer;
         connect(update, &QPushButton::clicked, this, [this, chosen] {
-            auto updating = runOlvaUpdate(this, chosen);
+            auto updating = runOlvaUpdate(std::make_shared<WidgetUpdatePrompt>(this), chosen);
             Q_UNUSED(updating);
         });
         line->addWidget(update);

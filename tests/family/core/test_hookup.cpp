@@ -76,7 +76,7 @@ TEST(OlvaHookup, TheStartLinkIsQueuedAndTheProfileSourceIsEmpty) {
 
 TEST(OlvaHookup, OpensTheAppsWebPageThroughTheLauncher) {
     QList<QUrl> opened;
-    UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened, true));
+    const ScopedInstance<RecordingLauncher> launcher(&opened, true);
     OlvaApp app = *builtinOlvaApp(QStringLiteral("khata"));
     app.web = QStringLiteral("khata-web");
     EXPECT_TRUE(await(openOlvaApp(app)));
@@ -84,20 +84,17 @@ TEST(OlvaHookup, OpensTheAppsWebPageThroughTheLauncher) {
     EXPECT_EQ(opened.first().toString(),
               MakerWebService::baseUrl() + "/static/khata-web/?do=home&from=authenticator");
 
-    UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened, false));
+    const ScopedInstance<RecordingLauncher> refusing(&opened, false);
     EXPECT_FALSE(await(openOlvaApp(app)));
-    UrlLauncher::setInstance(nullptr);
 }
 
 TEST(OlvaHookup, EveryAppOfTheRegistryCountsAsInstalledAndTheDesktopHasNoAbis) {
     test::MemoryPreferences preferences;
     // Nothing answers on port 9: the background fetch fails and the built-in list stays.
-    OlvaRegistry::setInstance(
-        std::make_unique<OlvaRegistry>(preferences, QStringLiteral("http://127.0.0.1:9")));
+    const ScopedInstance<OlvaRegistry> registry(preferences, QStringLiteral("http://127.0.0.1:9"));
     const QSet<QString> installed = await(installedOlvaApps());
     EXPECT_EQ(installed.size(), 21);
     EXPECT_TRUE(installed.contains("authenticator"));
     EXPECT_TRUE(await(olvaDeviceAbis()).isEmpty());
     await(refreshOlvaRegistry()); // lets the background fetch end before the registry goes
-    OlvaRegistry::setInstance(nullptr);
 }

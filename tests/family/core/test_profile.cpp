@@ -23,12 +23,11 @@ protected:
         ASSERT_TRUE(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         path = config.filePath(QStringLiteral("TAVERO/profile.json"));
-        OlvaRegistry::setInstance(
-            std::make_unique<OlvaRegistry>(preferences, QStringLiteral("http://127.0.0.1:9")));
+        registry.emplace(preferences, QStringLiteral("http://127.0.0.1:9"));
     }
     void TearDown() override {
         qunsetenv("XDG_CONFIG_HOME");
-        OlvaRegistry::setInstance(nullptr);
+        registry.reset();
     }
     void writeProfile(const QByteArray& text) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -44,6 +43,7 @@ protected:
     QTemporaryDir config;
     QString path;
     test::MemoryPreferences preferences;
+    std::optional<ScopedInstance<OlvaRegistry>> registry;
 };
 
 } // namespace

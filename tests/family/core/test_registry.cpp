@@ -234,8 +234,7 @@ TEST_F(RegistryFetchTest, AFetchOverTheSharedStoreWritesToTheStoreInForceWhenItE
 
 TEST(OlvaRegistryState, SetAppsIgnoresAnEmptyListAndLookupsUseTheListInForce) {
     test::MemoryPreferences preferences;
-    OlvaRegistry::setInstance(
-        std::make_unique<OlvaRegistry>(preferences, QStringLiteral("http://127.0.0.1:9")));
+    const ScopedInstance<OlvaRegistry> registry(preferences, QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(olvaAppById("authenticator")->name, "TAVERO Authenticator");
     setOlvaApps({});
     EXPECT_EQ(olvaApps().size(), 21);
@@ -244,5 +243,4 @@ TEST(OlvaRegistryState, SetAppsIgnoresAnEmptyListAndLookupsUseTheListInForce) {
     setOlvaApps({*builtinOlvaApp("notes"), mine});
     EXPECT_EQ(olvaAppById("authenticator")->name, "Renamed");
     EXPECT_FALSE(olvaAppById("kundli"));
-    OlvaRegistry::setInstance(nullptr);
 }

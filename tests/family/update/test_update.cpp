@@ -5,7 +5,8 @@
 #include "family/update/update.h"
 #include "family/update/update_apply.h"
 #include "family/update/update_folder.h"
-#include "family/update/update_progress.h"
+#include "family/views/update_progress.h"
+#include "family/views/widget_update_prompt.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
 
@@ -67,6 +68,8 @@ protected:
                                                 {"sig",
                                                  o.sig.toStdString()}}.dump()));
     }
+    // The window's prompt over the test's root.
+    std::shared_ptr<UpdatePrompt> prompt() { return std::make_shared<WidgetUpdatePrompt>(&root); }
     QString message() const {
         const auto* text = root.findChild<QLabel*>("message-text");
         return text != nullptr && text->isVisible() ? text->text() : QString();
@@ -120,7 +123,7 @@ TEST_F(OlvaUpdateTest, APendingPackageIsAppliedAtStartOnceAndOnlyWhileNewerAndIn
             prefs->setText("olva.update.ready", "{\"build\":");
         if (c.tried)
             prefs->setInteger("olva.update.tried", *c.tried);
-        EXPECT_EQ(await(_pendingWindows(&root, *prefs)), c.applied) << c.name;
+        EXPECT_EQ(await(_pendingWindows(prompt(), *prefs)), c.applied) << c.name;
         EXPECT_EQ(started.size(), c.applied ? 1 : 0) << c.name;
         EXPECT_EQ(quits, c.applied ? 1 : 0) << c.name;
         EXPECT_EQ(prefs->text("olva.update.ready").has_value(), c.recordStays) << c.name;
@@ -185,7 +188,7 @@ TEST_F(OlvaUpdateTest, ClosingTheWindowAppliesAlsoWhenTheScreenIsInTheMagnifier)
     view->scene()->addWidget(screen);
     window.show();
     ASSERT_NE(screen->window(), &window);
-    _installOnExit(screen, package, offer.build);
+    _installOnExit(WidgetUpdatePrompt(screen).closingWindow(), package, offer.build);
     EXPECT_TRUE(window.close());
     EXPECT_EQ(started, QStringList{"/bin/sh"});
 }
@@ -210,7 +213,7 @@ TEST_F(OlvaUpdateTest, APendingPackageWaitsQuietlyWhileTheInstallCannotTakeIt) {
     olvaProcessControl().programPath = [this] {
         return dir.filePath("elsewhere/keywell");
     };
-    EXPECT_FALSE(await(_pendingWindows(&root, *prefs)));
+    EXPECT_FALSE(await(_pendingWindows(prompt(), *prefs)));
     QTest::qWait(10);
     EXPECT_EQ(message(), QString());
     EXPECT_TRUE(started.isEmpty());
@@ -230,7 +233,7 @@ TEST_F(OlvaUpdateTest, RunOlvaUpdateDownloadsWithItsDialogThenRestartsOrSaysWhyN
                       offer.sig};
     QFile::remove(package);
 
-    auto running = runOlvaUpdate(&root, update);
+    auto running = runOlvaUpdate(prompt(), update);
     EXPECT_NE(root.findChild<QWidget*>("update-progress"), nullptr);
     EXPECT_TRUE(await(std::move(running)));
     EXPECT_EQ(started.size(), 1);
@@ -241,7 +244,7 @@ TEST_F(OlvaUpdateTest, RunOlvaUpdateDownloadsWithItsDialogThenRestartsOrSaysWhyN
     started.clear();
     update.url = server.url("/missing/authenticator-491543.zip");
     update.build += 1; // not the package already downloaded
-    EXPECT_FALSE(await(runOlvaUpdate(&root, update)));
+    EXPECT_FALSE(await(runOlvaUpdate(prompt(), update)));
     EXPECT_EQ(message(), "Could not download — check your internet connection.");
     EXPECT_TRUE(started.isEmpty());
 
@@ -249,7 +252,7 @@ TEST_F(OlvaUpdateTest, RunOlvaUpdateDownloadsWithItsDialogThenRestartsOrSaysWhyN
     sibling.app = builtinOlvaApps().first();
     ASSERT_FALSE(sibling.isSelf());
     const int dialogs = root.findChildren<QWidget*>("update-progress").size();
-    EXPECT_FALSE(await(runOlvaUpdate(&root, sibling)));
+    EXPECT_FALSE(await(runOlvaUpdate(prompt(), sibling)));
     EXPECT_EQ(root.findChildren<QWidget*>("update-progress").size(), dialogs);
 }
 
@@ -265,7 +268,7 @@ TEST_F(OlvaUpdateTest, CancelEndsAStalledUpdateAndGivesTheAppBack) {
     QFile::remove(package);
     for (const bool byKey : {true, false}) {
         SCOPED_TRACE(byKey);
-        auto running = runOlvaUpdate(&root, update);
+        auto running = runOlvaUpdate(prompt(), update);
         auto* dialog = root.findChild<OlvaUpdateProgress*>("update-progress");
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.requests() == (byKey ? 1 : 2); }));
@@ -295,7 +298,7 @@ TEST_F(OlvaUpdateTest, TheUpdateButtonJoinsTheDownloadThatRunsAlready) {
                       offer.sig};
     QFile::remove(package);
     auto background = olvaDownload(update.package(), "authenticator", olvaUpdateFolder());
-    auto running = runOlvaUpdate(&root, update);
+    auto running = runOlvaUpdate(prompt(), update);
     EXPECT_TRUE(await(std::move(running)));
     EXPECT_TRUE(await(std::move(background)).ok());
     EXPECT_EQ(slow.requests(), 1);

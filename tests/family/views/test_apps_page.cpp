@@ -13,6 +13,7 @@
 #include "family/views/app_tile.h"
 #include "family/views/apps_button.h"
 #include "family/views/apps_page.h"
+#include "family/views/widget_update_prompt.h"
 #include "i18n/i18n.h"
 #include "support/await.h"
 #include "support/memory_preferences.h"
@@ -68,8 +69,7 @@ protected:
         // writable).
         trustedBefore = olvaReleasePublicKey();
         olvaSetReleasePublicKey(crypto::ed25519Generate().publicKey);
-        OlvaRegistry::setInstance(
-            std::make_unique<OlvaRegistry>(*preferences, QStringLiteral("http://127.0.0.1:9")));
+        registry.emplace(*preferences, QStringLiteral("http://127.0.0.1:9"));
         OlvaAppsPage::setUpdateSources(
             [this](bool) -> QCoro::Task<std::optional<OlvaUpdate>> {
                 ++checks;
@@ -90,11 +90,11 @@ protected:
     void TearDown() override {
         delete page;
         OlvaAppsPage::setUpdateSources({}, {});
-        UrlLauncher::setInstance(nullptr);
+        launcher.reset();
         olvaProfileOf = [] {
             return QMap<QString, QString>();
         };
-        OlvaRegistry::setInstance(nullptr);
+        registry.reset();
         olvaSetReleasePublicKey(trustedBefore);
         olvaProcessControl() = savedProcess;
         qunsetenv("XDG_CONFIG_HOME");
@@ -132,6 +132,8 @@ protected:
     QByteArray trustedBefore;
     OlvaProcessControl savedProcess = olvaProcessControl();
     test::ScopedMemoryPreferences preferences;
+    std::optional<ScopedInstance<OlvaRegistry>> registry;
+    std::optional<ScopedInstance<RecordingLauncher>> launcher;
     QWidget root;
     QPointer<OlvaAppsPage> page;
     std::optional<OlvaUpdate> selfOffer;
@@ -285,7 +287,7 @@ TEST_F(AppsPageTest, ACopyThatTakesNoUpdateSaysWhyAndCountsNone) {
         EXPECT_EQ(find("olva-update-row-self")->findChild<QLabel*>("olva-update-status")->text(),
                   QString::fromUtf8(c.says));
         // The update itself says the same, and nothing is downloaded.
-        auto updating = runOlvaUpdate(page, *selfOffer);
+        auto updating = runOlvaUpdate(std::make_shared<WidgetUpdatePrompt>(page), *selfOffer);
         EXPECT_FALSE(test::await(std::move(updating)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return message() == QString::fromUtf8(c.says); }))
             << message().toStdString();
@@ -414,7 +416,7 @@ TEST_F(AppsPageTest, TabGoesDownThePageAsShownAndTheKeyboardStaysOnCheckAgain) {
               "This app, Released " + olvaBuildDate(491600));
     // A tile opens its app with Enter as with Space.
     QList<QUrl> opened;
-    UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened, true));
+    launcher.emplace(&opened, true);
     find(firstTile)->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(find(firstTile), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }));
@@ -474,7 +476,7 @@ TEST_F(AppsPageTest, APageClosedWhileItsCheckRunsChangesNothing) {
 TEST_F(AppsPageTest, ATileOpensItsAppsPageOrSaysItCouldNot) {
     for (const bool launched : {true, false}) {
         QList<QUrl> opened;
-        UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened, launched));
+        launcher.emplace(&opened, launched);
         open();
         QTest::mouseClick(find("olva-app-kundli"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); })) << launched;

@@ -59,12 +59,12 @@ protected:
         Clock::setCurrent(&clock);
         OlvaPlaces::resetForTests();
         OlvaPlaces::setBaseUrl(service.url());
-        UrlLauncher::setInstance(std::make_unique<RecordingLauncher>(&opened));
+        launcher.emplace(&opened);
         QDir(dir.path()).mkpath("placements/authenticator");
     }
     ~PlacesTest() override {
         Clock::setCurrent(nullptr);
-        UrlLauncher::setInstance(nullptr);
+        launcher.reset();
         OlvaPlaces::resetForTests();
     }
 
@@ -86,6 +86,7 @@ protected:
     ManualClock clock{lastMinuteOf2024};
     ScopedMemoryPreferences preferences;
     QStringList opened;
+    std::optional<ScopedInstance<RecordingLauncher>> launcher;
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "family/update/update_progress.h"
+#include "family/views/update_progress.h"
 
 #include "family/core/link_text.h"
 #include "ui/plain_text.h"
