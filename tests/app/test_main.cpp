@@ -93,7 +93,8 @@ protected:
     // A new box on the folder, as the next run of the app makes it.
     void useBox() {
         diskBox.reset();
-        diskBox.emplace(folder, std::make_unique<FakeCredentialStore>(store));
+        diskBox = std::make_unique<ScopedInstance<KeystoreBox>>(
+            folder, std::make_unique<FakeCredentialStore>(store));
     }
     QStringList entries(const QString& in) const {
         return QDir(in).entryList({"*.box"}, QDir::Files, QDir::Name);
@@ -157,7 +158,9 @@ protected:
     std::unique_ptr<QWidget> content;
     std::shared_ptr<FakeCredentialStore::State> store =
         std::make_shared<FakeCredentialStore::State>();
-    std::optional<ScopedInstance<KeystoreBox>> diskBox;
+    // Held by pointer: GCC 12 at -O2 warns of an uninitialised read through an optional's
+    // inlined destructor of the guard.
+    std::unique_ptr<ScopedInstance<KeystoreBox>> diskBox;
 };
 
 } // namespace

@@ -222,7 +222,7 @@ TEST_F(RegistryFetchTest, ABadStoredCopyIsIgnoredAndAGoodFetchReplacesIt) {
 }
 
 TEST_F(RegistryFetchTest, AFetchOverTheSharedStoreWritesToTheStoreInForceWhenItEnds) {
-    std::optional<test::ScopedMemoryPreferences> first(std::in_place);
+    auto first = std::make_unique<test::ScopedMemoryPreferences>();
     OlvaRegistry registry(QStringLiteral("http://127.0.0.1:%1").arg(port));
     auto fetching = registry.refresh();
     // The store is replaced (and the old one deleted) while the answer is on its way.
