@@ -303,10 +303,13 @@ bool syncFileToDisk(QFileDevice& file) {
     if (injectedFault(DurableStep::Sync, file.fileName()) != 0)
         return false;
 #ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
+    const bool synced = ::fsync(file.handle()) == 0;
 #else
-    return ::_commit(file.handle()) == 0;
+    const bool synced = ::_commit(file.handle()) == 0;
 #endif
+    // Everything written so far must be in the file: a flush that reports success over a short
+    // write would otherwise pass as a whole file.
+    return synced && file.size() >= file.pos();
 }
 
 bool renameDurably(const QString& from, const QString& to) {

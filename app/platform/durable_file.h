@@ -62,7 +62,8 @@ DurableWrite replaceFileDurably(const QString& path, const QByteArray& content,
 // is not touched.
 DurableWrite keepCopyDurably(const QString& path, const QString& copyPath);
 
-// Flushes what was written to an open file (its data and size) to the disk; false on failure.
+// Flushes what was written to an open file (its data and size) to the disk and checks that the
+// file holds all of it; false on failure.
 // For files written piece by piece (downloads) before they are put in place with renameDurably.
 bool syncFileToDisk(QFileDevice& file);
 

@@ -37,7 +37,8 @@ OlvaPackageTransfer::~OlvaPackageTransfer() {
 }
 
 void OlvaPackageTransfer::start() {
-    if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: a full disk fails the chunk that meets it, not a flush after the whole body.
+    if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         fail(QStringLiteral("cannot write ") + _file.fileName());
         return;
     }
